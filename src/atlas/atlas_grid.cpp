@@ -26,14 +26,20 @@ std::vector<double> gridAxis(double first, double last, double step)
     return values;
 }
 
+void checkTable(double b, double rr)
+{
+    if (!(b > 0 && b <= 1))
+        throw std::invalid_argument("b must lie in (0, 1]");
+    if (!(rr >= 1) || !std::isfinite(rr))
+        throw std::invalid_argument("rr must be a finite number of at least 1");
+}
+
 void checkAtlasGrid(const AtlasGrid& grid)
 {
     for (double b : grid.bs)
-        if (!(b > 0 && b <= 1))
-            throw std::invalid_argument("b must lie in (0, 1]");
+        checkTable(b, 1);
     for (double rr : grid.rrs)
-        if (!(rr >= 1) || !std::isfinite(rr))
-            throw std::invalid_argument("rr must be at least 1");
+        checkTable(1, rr);
     if (grid.size() == 0)
         throw std::invalid_argument("the grid is empty");
 }

@@ -306,3 +306,21 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
     replaceFile(out, fileText(lines));
     return lines.size();
 }
+
+std::vector<AtlasValues> readAtlasRows(const std::string& path)
+{
+    std::vector<AtlasValues> rows;
+    for (const auto& [key, line] : readAtlasFile(path).rows) {
+        AtlasValues values{};
+        const char* p = line.data();
+        const char* end = line.data() + line.size();
+        for (double& v : values) {
+            const auto [next, ec] = std::from_chars(p, end, v);
+            if (ec != std::errc() || (next != end && *next != ','))
+                throw fileError(path, "holds a field that is not a number in '" + line + "'");
+            p = next + (next != end);
+        }
+        rows.push_back(values);
+    }
+    return rows;
+}

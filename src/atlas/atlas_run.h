@@ -6,6 +6,7 @@
 #include "atlas/atlas_grid.h"
 #include "atlas/atlas_row.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -35,6 +36,10 @@ struct AtlasRunResult {
 AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const ChaosSettings& settings,
                           const Shard& shard, int jobs, bool resume, const StopCheck& stop = {},
                           const AtlasProgress& progress = {});
+
+// The numbers of every row of an atlas file, in its columns' order.
+using AtlasValues = std::array<double, 10>;
+std::vector<AtlasValues> readAtlasRows(const std::string& path);
 
 // The rows of the input files in grid order under one header, into out. With
 // a grid, every one of its tables must be there; without one, rows are put in
