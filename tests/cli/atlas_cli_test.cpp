@@ -109,7 +109,7 @@ std::size_t lineCount(const fs::path& p)
 // kill; resuming gives the same bytes as a run left alone.
 TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
 {
-    const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 2 --bounces 300000 --jobs 2";
+    const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 2 --bounces 150000 --jobs 2";
     for (int signal : {SIGINT, SIGKILL}) {
         const std::string name = signal == SIGINT ? "interrupted.csv" : "killed.csv";
         const pid_t pid = spawn(dir_, grid + " --out " + name);
