@@ -91,10 +91,7 @@ int runSeriesCommand(const Options& options)
     boxes.repeat = std::to_string(options.integer("repeat"));
     RunControls controls = portraitControls(options);
     const Shard shard = shardOption(options);
-    int jobs = options.isSet("jobs") ? options.integer("jobs") : static_cast<int>(std::thread::hardware_concurrency());
-    if (options.isSet("jobs") && jobs < 1)
-        throw UsageError("option --jobs: '" + options.text("jobs").toStdString() + "' is not a positive count");
-    jobs = std::max(jobs, 1);
+    const int jobs = jobsOption(options);
     const QString outDir = options.isSet("out-dir") ? options.text("out-dir") : QString(kSeriesDirectory);
     if (!QDir().mkpath(outDir))
         throw UsageError("option --out-dir: cannot create directory '" + outDir.toStdString() + "'");

@@ -137,7 +137,8 @@ void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
     p.setPen(QPen(Qt::black, line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
     const double left = a.left, top = a.top, right = a.left + a.width, bottom = a.top + a.height;
-    p.drawRect(QRectF(left, top, a.width, a.height));
+    // The frame lies just outside the plot, hiding no point on its edges.
+    p.drawRect(QRectF(left - line / 2, top - line / 2, a.width + line, a.height + line));
     p.setFont(font(f));
 
     const Ticks xs = xTicks(frame, a.width, f);
@@ -398,6 +399,9 @@ void ensureGuiApplication()
     static int argc = 3;
     static char name[] = "vellacor", option[] = "-platform", platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};
+    // Its start-up chatter (no runtime directory on a batch node) is no news to the user.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static QGuiApplication* app = new QGuiApplication(argc, argv);
+    qInstallMessageHandler(previous);
     (void)app;
 }

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 
 #include <cstdio>
@@ -30,19 +32,41 @@ protected:
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string bytes(const std::string& p) const { return slurp(p); }
 
-    // Every text of an SVG, which must parse as XML.
+    // Every text of an SVG, which must parse as XML, and the texts of each
+    // group joined: a writer may split one label where its script changes.
     std::set<std::string> svgTexts(const std::string& p) const
     {
         QFile file(QString::fromStdString(p));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         QXmlStreamReader xml(&file);
         std::set<std::string> texts;
+        QString group;
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
-                texts.insert(xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString());
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("g")) {
+                group.clear();
+            } else if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text")) {
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                texts.insert(text.trimmed().toStdString());
+                group += text;
+            } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("g")) {
+                texts.insert(group.trimmed().toStdString());
+                group.clear();
+            }
         }
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
         return texts;
+    }
+
+    // The SVG as Qt's own renderer draws it, one pixel a unit.
+    static QImage renderSvg(const std::string& p)
+    {
+        QSvgRenderer renderer(QString::fromStdString(p));
+        QImage image(renderer.defaultSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        return image;
     }
 
     std::string command(const std::string& line) const
