@@ -1,6 +1,7 @@
 #include "cli/figure.h"
 
 #include "cli/interrupt.h"
+#include "figures/figure_frame.h"
 #include "figures/phase_figure.h"
 
 #include <cstdio>
@@ -37,8 +38,8 @@ void readCommon(const Options& options, Figure& figure)
 std::string output(const Options& options)
 {
     const std::string path = options.text("o").toStdString();
-    if (path.empty())
-        throw UsageError("option -o: a file name ending in .png, .svg or .pdf is needed");
+    if (!knownFigureEnding(path))
+        throw UsageError("option -o: '" + path + "' is no file name ending in .png, .svg or .pdf");
     return path;
 }
 

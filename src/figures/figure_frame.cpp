@@ -347,7 +347,7 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         throw std::runtime_error("a figure's width and height must lie between 1 and " + std::to_string(kLargest)
                                  + " pixels, not " + std::to_string(width) + " x " + std::to_string(height));
     const std::string ending = lowerEnding(path);
-    if (ending != "png" && ending != "svg" && ending != "pdf")
+    if (!knownFigureEnding(path))
         throw std::runtime_error("cannot tell the format of '" + path + "': name it .png, .svg or .pdf");
     ensureGuiApplication();
     if (ending == "png") {
@@ -387,6 +387,12 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         removeTimeAndIdentity(bytes);
     }
     save(path, &bytes, nullptr);
+}
+
+bool knownFigureEnding(const std::string& path)
+{
+    const std::string ending = lowerEnding(path);
+    return ending == "png" || ending == "svg" || ending == "pdf";
 }
 
 void ensureGuiApplication()

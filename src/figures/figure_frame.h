@@ -84,6 +84,9 @@ void writeFigure(const FigureFrame& frame, const std::string& path);
 // cannot be written; an existing file is replaced only by a complete one.
 void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint);
 
+// True for a path ending in .png, .svg or .pdf (any case).
+bool knownFigureEnding(const std::string& path);
+
 // Drawing text needs a QGuiApplication; one is made (offscreen) when the
 // process has none. Throws when a non-GUI application already exists.
 void ensureGuiApplication();
