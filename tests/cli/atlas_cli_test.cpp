@@ -6,7 +6,6 @@
 #include <thread>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -84,6 +83,18 @@ TEST_F(Cli, AtlasSameBytesForJobsShardsAndStandardOutput)
     EXPECT_EQ(incomplete.code, 1);
     EXPECT_NE(incomplete.err.find("6 of the grid's 9 tables"), std::string::npos) << incomplete.err;
     EXPECT_FALSE(fs::exists(dir_ / "part.csv"));
+}
+
+TEST_F(Cli, AtlasHeatMapsOnePerQuantity)
+{
+    // b = 0.5, rr = 4 has no horizontal trace: a cell without a value.
+    const Result r = run("atlas --b 0.5:0.6:0.1 --rr 3:4:1 --ics 2 --bounces 2000 --out a.csv --png-dir maps");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(slurp(dir_ / "a.csv").find("\n0.5,4,"), std::string::npos);
+    EXPECT_EQ(files(dir_ / "maps"), (std::vector<std::string>{"chaotic_fraction.png", "lambda_max.png",
+                                                              "trace_horizontal.png", "trace_vertical.png"}));
+    for (const std::string& name : files(dir_ / "maps"))
+        EXPECT_EQ(slurp(dir_ / "maps" / name).substr(1, 3), "PNG") << name;
 }
 
 // Starts the tool in the background; returns its process id.

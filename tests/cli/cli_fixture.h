@@ -1,10 +1,10 @@
 #pragma once
 
-// Runs the headless tool as a user does, each test in a directory of its own.
-
-#include "read_file.h"
+// The headless tool run as a user runs it, in a directory of the test's own.
 
 #include <gtest/gtest.h>
+
+#include "read_file.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 struct Result {
     int code = -1;
@@ -23,14 +25,16 @@ protected:
     void SetUp() override
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / "vellacor-cli-test" / info->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = fs::temp_directory_path() / "vellacor-cli-test" / info->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
     }
 
-    Result run(const std::string& args)
+    // `prefix` goes before the tool: environment settings, a wrapper.
+    Result run(const std::string& args, const std::string& prefix = "")
     {
-        const std::string command = "cd '" + dir_.string() + "' && '" VELLACOR_CLI "' " + args + " > out.txt 2> err.txt";
+        const std::string command
+            = "cd '" + dir_.string() + "' && " + prefix + " '" VELLACOR_CLI "' " + args + " > out.txt 2> err.txt";
         const int status = std::system(command.c_str());
         Result r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -39,14 +43,14 @@ protected:
         return r;
     }
 
-    std::vector<std::string> files(const std::filesystem::path& d)
+    std::vector<std::string> files(const fs::path& d)
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(d))
+        for (const auto& e : fs::directory_iterator(d))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    std::filesystem::path dir_;
+    fs::path dir_;
 };

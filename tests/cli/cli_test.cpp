@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
+#include "read_file.h"
 
 #include <cstdlib>
 #include <filesystem>
