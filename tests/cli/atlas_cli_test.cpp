@@ -52,13 +52,8 @@ TEST_F(Cli, AtlasBadOptionsNameTheOptionAndWriteNothing)
         {"atlas --b 0.5 --rr 2 stray.csv --out a.csv", "unexpected argument 'stray.csv'"},
         {"atlas --merge a.csv", "option --merge"},
     };
-    for (const auto& c : cases) {
-        const Result r = run(c.args);
-        EXPECT_EQ(r.code, 2) << c.args;
-        EXPECT_EQ(r.out, "") << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << " -> " << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
+    for (const auto& c : cases)
+        expectUsageError(c.args, c.message);
     EXPECT_EQ(files(dir_), (std::vector<std::string>{"err.txt", "out.txt"}));
 }
 
