@@ -51,6 +51,7 @@ TEST_F(Cli, AtlasBadOptionsNameTheOptionAndWriteNothing)
         {"atlas --b 0.5 --rr 2 --resume", "--resume needs --out"},
         {"atlas --b 0.5 --rr 2 stray.csv --out a.csv", "unexpected argument 'stray.csv'"},
         {"atlas --merge a.csv", "option --merge"},
+        {"atlas --b 0.1:1:1e-6 --rr 1:100:0.001", "more than ten million tables"},
     };
     for (const auto& c : cases)
         expectUsageError(c.args, c.message);
