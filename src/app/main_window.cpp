@@ -158,6 +158,8 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setEditable(true);
+    // Typed text only chooses among the items; Enter never adds one.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("small"), QStringLiteral("big")});
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setGeometry(62, 365, 49, 21);
@@ -189,6 +191,7 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
 
     kovetes = new QComboBox(this);
     kovetes->setEditable(true);
+    kovetes->setInsertPolicy(QComboBox::NoInsert);
     for (int i = 0; i <= 32; ++i)
         kovetes->addItem(QString::number(i));
     kovetes->setGeometry(72, 670, 57, 21);
