@@ -1,5 +1,5 @@
 // The smaller controls of the main window as a user meets them: typed
-// drop-down texts, the colour box's special entries, the progress bar, and
+// drop-down texts, the colour box's none and default entries, the progress bar, and
 // presses on the phase image that end elsewhere.
 #include "handlers_fixture.h"
 
