@@ -12,7 +12,7 @@ inline constexpr int kPhaseImageWidth = 794;
 inline constexpr int kPhaseImageHeight = 681;
 
 // Pixel coordinates are truncated toward zero; values far outside the image
-// (or not numbers) are pinned where any drawing clips them away.
+// (or not numbers) are pinned at +-kPixelPin, where any drawing clips them away.
 inline constexpr double kPixelPin = 1e7;
 
 inline int truncPixel(double v)
