@@ -31,7 +31,7 @@ inline bool isOpen(const RunDataFile& file) { return file.stream != nullptr; }
 
 // The circle parameters and the four corners: what a launch writes first.
 void writeRunDataHeader(RunDataFile& file, const TableGeometry& geometry, double bTyped);
-// The launch point and direction lines.
+// The launch point and direction lines, the last of the header: flushed.
 void writeRunDataLaunch(RunDataFile& file, const BilliardState& state);
 // One bounce: hit x, hit y, s, theta as "%+e    %+e    %+e    %+e\n".
 void writeRunDataRow(RunDataFile& file, double hitX, double hitY, double s, double theta);

@@ -137,9 +137,7 @@ std::vector<SeriesRow> readSeriesRows(const std::string& text, int limit)
 
 std::string fixedSix(double v, int width)
 {
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
-    return padLeft(ec == std::errc() ? std::string(buffer, end) : std::string("nan"), width);
+    return padLeft(plainFixed(v, 6), width);
 }
 
 std::string seriesRow(int block, double value)
@@ -181,8 +179,11 @@ void clearGraph(Canvas& graph, LyapunovPanel& panel)
 
 void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPanel& panel, Canvas& graph)
 {
-    TextFile file(kSeriesFile, "w");
+    // Whatever stops this series, the label must not go on showing the
+    // previous series' maximum as if it were this one's.
     state.lgTrMax = 0.0f;
+    panel.label4 = "lg(tr)max: ";
+    TextFile file(kSeriesFile, "w");
     state.blockSize = textToInteger(panel.edit1);
     state.blockCount = textToInteger(panel.edit2);
     // Checked here, before any drawing: the graph's x step divides by the
@@ -197,9 +198,9 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     drawGraphFrame(graph);
     graph.moveTo(5, graphRow(state, std::log(2.0)));
 
-    // A zero trace has no logarithm, and a product that overflowed has no
-    // finite one: such a block gets no row and no point, so neither "-inf"
-    // nor "inf" reaches the file the fit reads, and the polyline bridges it.
+    // A zero trace has no logarithm, and a bounce along the wall leaves the
+    // product undefined: such a block gets no row and no point, so no "-inf"
+    // or "nan" reaches the file the fit reads, and the polyline bridges it.
     int leftOut = 0;
     growthSeries(state.billiard, state.geometry, reference, state.blockSize, state.blockCount,
                  [&](int m, double v) {
