@@ -2,6 +2,7 @@
 
 #include "platform/number_text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cmath>
@@ -131,6 +132,7 @@ bool openRunDataFile(RunDataFile& file, const std::string& path)
     }
     file.stream = std::fopen(path.c_str(), "w");
     file.openFailed = file.stream == nullptr;
+    file.failedErrno = file.openFailed ? errno : 0;
     file.failedPath = file.openFailed ? path : std::string();
     if (file.stream)
         std::setvbuf(file.stream, nullptr, _IOFBF, kBufferSize);

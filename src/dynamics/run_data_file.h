@@ -16,6 +16,7 @@ struct RunDataFile {
     // Set when the last open failed; the front end reports it once after the run.
     bool openFailed = false;
     std::string failedPath;
+    int failedErrno = 0;
     // When set, an open writes here instead of the named file (the trace
     // command writes the file's text to standard output).
     std::FILE* redirect = nullptr;

@@ -3,6 +3,7 @@
 #include "phase/orbit_run.h"
 #include "phase/plot.h"
 #include "platform/conversion.h"
+#include "platform/file_io.h"
 #include "platform/number_text.h"
 
 #include <cerrno>
@@ -25,7 +26,7 @@ public:
     TextFile(const char* name, const char* mode) : name_(name), f_(std::fopen(name, mode))
     {
         if (!f_)
-            fail(mode[0] == 'r' ? "cannot read " : "cannot write ");
+            throw std::runtime_error(fileErrorText(mode[0] == 'r' ? "read" : "write", name_, errno));
     }
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -55,14 +56,10 @@ public:
         if (std::fclose(f_) != 0 && ok_)
             ok_ = false, errno_ = errno;
         f_ = nullptr;
-        return ok_ ? std::string() : "cannot write " + std::string(name_) + ": " + std::strerror(errno_);
+        return ok_ ? std::string() : fileErrorText("write", name_, errno_);
     }
 
 private:
-    [[noreturn]] void fail(const char* what)
-    {
-        throw std::runtime_error(what + std::string(name_) + ": " + std::strerror(errno));
-    }
     const char* name_;
     std::FILE* f_;
     bool ok_ = true;
@@ -183,7 +180,11 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     // previous series' maximum as if it were this one's.
     state.lgTrMax = 0.0f;
     panel.label4 = "lg(tr)max: ";
-    TextFile file(kSeriesFile, "w");
+    // The file is there, empty, from the start, as a series that stops early
+    // leaves it; the rows replace it whole at the end.
+    std::string rows, problems;
+    if (!writeWholeFile(kSeriesFile, rows, problems))
+        throw std::runtime_error(problems);
     state.blockSize = textToInteger(panel.edit1);
     state.blockCount = textToInteger(panel.edit2);
     // Checked here, before any drawing: the graph's x step divides by the
@@ -210,7 +211,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
                      }
                      if (!(state.lgTrMax >= v))
                          state.lgTrMax = static_cast<float>(v);
-                     file.write(seriesRow(m, v));
+                     rows += seriesRow(m, v);
                      if (panel.checkBox4) {
                          if (panel.showWindow)
                              panel.showWindow();
@@ -231,7 +232,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     setTrackBar2Max(state, panel, bars);
     panel.tickFrequency = static_cast<int>(state.graphStepX);
 
-    std::string problems = file.close();
+    writeWholeFile(kSeriesFile, rows, problems);
     std::string bitmapError;
     if (!graph.saveBitmap(kGraphFile, bitmapError))
         problems += (problems.empty() ? "" : "\n") + bitmapError;

@@ -2,6 +2,8 @@
 
 #include "platform/conversion.h"
 
+#include "file_size_limit.h"
+
 #include <QFile>
 
 #include <cmath>
@@ -245,6 +247,33 @@ TEST_F(Series, UnwritableFilesAreNamedAndTheRestIsKept)
         EXPECT_EQ(lab.panel.trackBar1Max, 100);
         EXPECT_EQ(lab.panel.label4.rfind("lg(tr)max: ", 0), 0u);
     }
+}
+
+// Files written whole go under their names only when complete: a disk that
+// fills half-way leaves the series file as the series found it at its start
+// (empty) and the graph file as it was, and no stray file.
+TEST_F(Series, WritesThatFailHalfWayLeaveNoHalfFiles)
+{
+    Lab first;
+    first.series();
+    const std::string oldGraph = readFile("ljap.bmp");
+    ASSERT_GT(oldGraph.size(), 400000u);
+
+    Lab lab;
+    lab.panel.edit1 = "50";
+    try {
+        const FileSizeLimit limit(1000); // the series has 2900 bytes, the graph some 400 kB
+        ASSERT_TRUE(limit.ok());
+        lab.series();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("Cannot write file \"adat2.dat\". "), std::string::npos) << text;
+        EXPECT_NE(text.find("Cannot write file \"ljap.bmp\". "), std::string::npos) << text;
+    }
+    EXPECT_EQ(readFile("adat2.dat"), "");
+    EXPECT_EQ(readFile("ljap.bmp"), oldGraph);
+    EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), (QStringList{"adat2.dat", "ljap.bmp"}));
 }
 
 TEST(Graph, FrameClearAndYMax)
