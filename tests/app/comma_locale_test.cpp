@@ -29,6 +29,7 @@ namespace {
 struct GoResult {
     std::string adat;
     std::string portrait; // the one name starting "fk_B_"
+    QString label1, label11;
     QStringList messages;
 };
 
@@ -65,6 +66,8 @@ GoResult goOnce(const fs::path& dir, const QString& b)
         f.CheckBox1->setChecked(true);
         f.CheckBox2->setChecked(true);
         QTest::mouseClick(f.Button1, Qt::LeftButton);
+        r.label1 = f.Label1->text();
+        r.label11 = f.Label11->text();
     }
     setMessageHandler(previous);
     fs::current_path(old);
@@ -91,6 +94,8 @@ TEST(CommaLocale, GoWritesCommaNamesAndTheSameDataFileAsThePointRun)
     const std::string stamp = comma.portrait.substr(head.size(), comma.portrait.size() - head.size() - tail.size());
     EXPECT_EQ(std::count(stamp.begin(), stamp.end(), ','), 1) << stamp;
     EXPECT_EQ(stamp.find('.'), std::string::npos) << stamp;
+    EXPECT_EQ(comma.label1, "r=0,68853  R8=2,0656  R=1,0328\n\ncorners: 1,119214 .. 3,20695 .. 5,929639 .. 8,017375)");
+    EXPECT_EQ(comma.label11, "8,01737535484671");
     ASSERT_EQ(comma.adat.rfind("b=5.000000e-01, c=", 0), 0u) << comma.adat.substr(0, 40);
     EXPECT_EQ(comma.adat.find(','), comma.adat.find(", c="))
         << "the only comma of adat.dat is the one its header writes";
