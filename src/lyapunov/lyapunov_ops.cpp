@@ -182,9 +182,10 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     panel.label4 = "lg(tr)max: ";
     // The file is there, empty, from the start, as a series that stops early
     // leaves it; the rows replace it whole at the end.
-    std::string rows, problems;
-    if (!writeWholeFile(kSeriesFile, rows, problems))
+    std::string problems;
+    if (!writeWholeFile(kSeriesFile, {}, problems))
         throw std::runtime_error(problems);
+    WholeFileWriter rows(kSeriesFile);
     state.blockSize = textToInteger(panel.edit1);
     state.blockCount = textToInteger(panel.edit2);
     // Checked here, before any drawing: the graph's x step divides by the
@@ -211,7 +212,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
                      }
                      if (!(state.lgTrMax >= v))
                          state.lgTrMax = static_cast<float>(v);
-                     rows += seriesRow(m, v);
+                     rows.write(seriesRow(m, v));
                      if (panel.checkBox4) {
                          if (panel.showWindow)
                              panel.showWindow();
@@ -232,7 +233,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     setTrackBar2Max(state, panel, bars);
     panel.tickFrequency = static_cast<int>(state.graphStepX);
 
-    writeWholeFile(kSeriesFile, rows, problems);
+    rows.commit(problems);
     std::string bitmapError;
     if (!graph.saveBitmap(kGraphFile, bitmapError))
         problems += (problems.empty() ? "" : "\n") + bitmapError;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -19,12 +18,12 @@ std::string fileErrorText(std::string_view verb, const std::string& path, int er
     return fileErrorText(verb, path, std::strerror(err));
 }
 
-bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error)
+WholeFileWriter::WholeFileWriter(std::string path) : path_(std::move(path))
 {
-    // Unique per process and call: the series writes portraits on several
+    // Unique per process and file: the series writes portraits on several
     // threads, and several processes may share one folder.
     static std::atomic<unsigned long> counter{0};
-    const std::filesystem::path target(path);
+    const std::filesystem::path target(path_);
     std::string partFile = ".";
     partFile += target.filename().string();
     partFile += '.';
@@ -32,26 +31,55 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
     partFile += '.';
     partFile += std::to_string(counter++);
     partFile += ".part";
-    const std::filesystem::path part = target.parent_path() / partFile;
-    const std::string partName = part.string();
+    part_ = (target.parent_path() / partFile).string();
+    f_ = std::fopen(part_.c_str(), "wbx");
+    if (!f_)
+        err_ = errno;
+    created_ = f_ != nullptr;
+}
 
-    std::FILE* f = std::fopen(partName.c_str(), "wbx");
-    if (!f) {
-        error = fileErrorText("create", path, errno);
-        return false;
-    }
-    int err = 0;
+WholeFileWriter::~WholeFileWriter()
+{
+    if (f_)
+        std::fclose(f_);
+    if (created_)
+        std::remove(part_.c_str());
+}
+
+void WholeFileWriter::write(std::string_view bytes)
+{
+    if (!f_ || err_ != 0 || bytes.empty())
+        return;
     errno = 0;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        err = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && err == 0)
-        err = errno ? errno : EIO;
-    if (err == 0 && std::rename(partName.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        std::remove(partName.c_str());
-        error = fileErrorText("write", path, err);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
+        err_ = errno ? errno : EIO;
+}
+
+bool WholeFileWriter::commit(std::string& error)
+{
+    if (!created_) {
+        error = fileErrorText("create", path_, err_);
         return false;
     }
+    if (f_) {
+        errno = 0;
+        if (std::fclose(f_) != 0 && err_ == 0)
+            err_ = errno ? errno : EIO;
+        f_ = nullptr;
+    }
+    if (err_ == 0 && std::rename(part_.c_str(), path_.c_str()) != 0)
+        err_ = errno;
+    if (err_ != 0) {
+        error = fileErrorText("write", path_, err_);
+        return false;
+    }
+    created_ = false; // renamed: nothing to remove
     return true;
+}
+
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error)
+{
+    WholeFileWriter file(path);
+    file.write(bytes);
+    return file.commit(error);
 }
