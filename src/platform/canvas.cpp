@@ -321,7 +321,8 @@ namespace {
 
 // Decoders fill what a cut-off file lacks with whatever they like, or quietly
 // stop early; a picture whose data ends before its own structure says is
-// refused instead. Formats not named here are left to their decoder.
+// refused instead. The decoders of the formats not named here refuse a cut
+// file themselves.
 quint32 le32(const QByteArray& d, qint64 at)
 {
     return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8 | quint32(quint8(d[at + 2])) << 16
@@ -435,6 +436,8 @@ bool pictureCutShort(const QByteArray& d, const QByteArray& format)
         return jpegCutShort(d);
     if (format == "gif")
         return d.isEmpty() || d.back() != 0x3B;
+    if (format == "xbm") // text: the array of bits must be closed
+        return d.indexOf('}', d.indexOf('{')) < 0;
     return false;
 }
 

@@ -530,7 +530,10 @@ std::string cutCase(const std::string& kind, int w, int h)
             data += std::string("\0\0", 2);
         }
         data += std::string("\0\1", 2);
-        return bitmap(w, h, four ? 4 : 8, four ? 2 : 1, kPalette, 3, data);
+        std::string file = bitmap(w, h, four ? 4 : 8, four ? 2 : 1, kPalette, 3, data);
+        if (four)
+            file.replace(34, 4, std::string(4, '\0')); // some writers leave the data size out
+        return file;
     }
     std::string masks;
     add32(masks, 0x00FF0000);
@@ -550,7 +553,11 @@ std::string cutCase(const std::string& kind, int w, int h)
 TEST_F(CanvasFiles, CutPicturesAreRefusedWhateverTheirFormat)
 {
     const int w = 40, h = 60;
-    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    struct Picture {
+        std::string name, bytes;
+        bool colours; // red on the left half, blue on the right
+    };
+    std::vector<Picture> pictures;
     {
         Canvas c(w, h);
         c.setBrushColor(kRed);
@@ -560,41 +567,45 @@ TEST_F(CanvasFiles, CutPicturesAreRefusedWhateverTheirFormat)
         std::string error;
         ASSERT_TRUE(c.saveBitmap(file("24.bmp"), error)) << error;
         const auto b = readAll(file("24.bmp"));
-        files.emplace_back("24-bit.bmp", std::string(b.begin(), b.end()));
+        pictures.push_back({"24-bit.bmp", std::string(b.begin(), b.end()), true});
+        // Slightly noisy, so that the compressed formats have data to cut.
         QImage noisy(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 noisy.setPixelColor(x, y, x < w / 2 ? QColor(255, (x * 7 + y * 13) % 7, 0) : QColor(0, (x * y) % 5, 255));
-        for (const char* format : {"png", "jpg"}) {
+        for (const char* format : {"png", "jpg", "ppm", "ico", "xbm"}) {
             const QString name = QString::fromStdString(file("whole.")) + format;
             ASSERT_TRUE(noisy.save(name, nullptr, 100));
             const auto bytes = readAll(name.toStdString());
-            files.emplace_back(std::string("picture.") + format, std::string(bytes.begin(), bytes.end()));
+            pictures.push_back({std::string("picture.") + format, std::string(bytes.begin(), bytes.end()),
+                                std::string(format) != "xbm"});
         }
     }
     for (const char* kind : {"bitfields", "RLE8", "RLE4"})
-        files.emplace_back(std::string(kind) + ".bmp", cutCase(kind, w, h));
+        pictures.push_back({std::string(kind) + ".bmp", cutCase(kind, w, h), true});
 
-    for (const auto& [name, bytes] : files) {
-        SCOPED_TRACE(name);
-        const std::string whole = file(("whole-" + name).c_str()), cut = file(("cut-" + name).c_str());
-        std::ofstream(whole, std::ios::binary) << bytes;
-        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const std::string whole = file(("whole-" + p.name).c_str()), cut = file(("cut-" + p.name).c_str());
+        std::ofstream(whole, std::ios::binary) << p.bytes;
+        std::ofstream(cut, std::ios::binary) << p.bytes.substr(0, p.bytes.size() * 6 / 10);
 
         Canvas c(w, h);
         std::string error;
         ASSERT_TRUE(c.loadPicture(whole, error)) << error;
-        const Rgb left = c.pixel(3, h - 3), right = c.pixel(w - 3, 2);
-        EXPECT_GT(left.r, 240);
-        EXPECT_LT(left.b, 16);
-        EXPECT_GT(right.b, 240);
-        EXPECT_LT(right.r, 16);
+        if (p.colours) {
+            const Rgb left = c.pixel(3, h - 3), right = c.pixel(w - 3, 2);
+            EXPECT_GT(left.r, 240);
+            EXPECT_LT(left.b, 16);
+            EXPECT_GT(right.b, 240);
+            EXPECT_LT(right.r, 16);
+        }
 
         c.setBrushColor(kGreen);
         c.fillRect(0, 0, w, h);
         const QImage before = c.image();
         EXPECT_FALSE(c.loadPicture(cut, error));
-        EXPECT_EQ(error, "Cannot load file \"" + cut + "\". The picture is cut short.");
+        EXPECT_EQ(error.rfind("Cannot load file \"" + cut + "\". ", 0), 0u) << error;
         EXPECT_EQ(c.image(), before);
     }
 }
