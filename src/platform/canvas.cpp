@@ -319,10 +319,6 @@ bool Canvas::saveBitmap(const std::string& path, std::string& error) const
 
 namespace {
 
-// Decoders fill what a cut-off file lacks with whatever they like, or quietly
-// stop early; a picture whose data ends before its own structure says is
-// refused instead. The decoders of the formats not named here refuse a cut
-// file themselves.
 quint32 le32(const QByteArray& d, qint64 at)
 {
     return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8 | quint32(quint8(d[at + 2])) << 16
@@ -420,12 +416,20 @@ bool jpegCutShort(const QByteArray& d)
         if (marker != 0xDA)
             continue;
         // Scan data: markers are 0xFF followed by neither 0 nor a restart mark.
-        while (at + 1 < n && !(quint8(d[at]) == 0xFF && d[at + 1] != 0 && (quint8(d[at + 1]) < 0xD0 || quint8(d[at + 1]) > 0xD7)))
+        auto isMarker = [&](qint64 i) {
+            const int next = quint8(d[i + 1]);
+            return quint8(d[i]) == 0xFF && next != 0 && (next < 0xD0 || next > 0xD7);
+        };
+        while (at + 1 < n && !isMarker(at))
             ++at;
     }
     return !(at + 2 <= n && quint8(d[at]) == 0xFF && quint8(d[at + 1]) == 0xD9);
 }
 
+// Decoders fill what a cut-off file lacks with whatever they like, or quietly
+// stop early; a picture whose data ends before its own structure says is
+// refused instead. The decoders of the formats not named here refuse a cut
+// file themselves.
 bool pictureCutShort(const QByteArray& d, const QByteArray& format)
 {
     if (format == "bmp")
