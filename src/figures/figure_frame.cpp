@@ -276,12 +276,16 @@ void removeTimeAndIdentity(QByteArray& pdf)
     fixField(pdf, "rdf:about=\"", '"', "");
 }
 
+// Light deflate: a print-size density PNG writes in a fifth of the default's
+// time for a file about a tenth larger.
+constexpr int kPngQuality = 90;
+
 void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 {
     QSaveFile file(qs(path));
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok)
-        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG");
+        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG", kPngQuality);
     if (!ok || !file.commit())
         throw std::runtime_error("cannot write '" + path + "': "
                                  + (file.errorString().isEmpty() ? std::string("write failed")

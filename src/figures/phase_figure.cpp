@@ -106,12 +106,17 @@ QImage densityImage(const std::vector<std::uint32_t>& counts, int width, int hei
     const double logMost = std::log(double(most));
     // Counts spread over decades: colour by their logarithm, one visit darkest.
     const auto colour = [logMost](double c) { return sequentialColour(std::log(c) / logMost); };
+    // Most counts are small: their colours come from a table, not a logarithm each.
+    std::vector<QRgb> small(std::min<std::size_t>(most, 1u << 16) + 1);
+    small[0] = 0xffffffff;
+    for (std::size_t c = 1; c < small.size(); ++c)
+        small[c] = colour(double(c));
     QImage image(width, height, QImage::Format_RGB32);
     for (int row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const std::uint32_t* cells = counts.data() + std::size_t(row) * std::size_t(width);
         for (int col = 0; col < width; ++col)
-            line[col] = cells[col] ? colour(double(cells[col])) : 0xffffffff;
+            line[col] = cells[col] < small.size() ? small[cells[col]] : colour(double(cells[col]));
     }
     scale = ColourScale{1.0, double(most), true, "visits per pixel", false, colour};
     return image;
