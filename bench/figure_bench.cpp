@@ -2,6 +2,8 @@
 // same bare bounces on one core, and on one job against two: in one run so
 // that the ratios are what counts. VELLACOR_FIGURE_HITS sets the hit count
 // (default 1e8); a smaller count gives the same ratios less the PNG's share.
+// On a busy machine compare all_threads_cpu_s of one job with the bare
+// bounces' CPU time; the two-job speed-up needs an idle one.
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 #include "figures/phase_figure.h"
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -57,12 +60,23 @@ void BM_BareBounces(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * long(starts.size()) * f.bounces);
 }
 
+// CPU seconds of every thread of the process: on a busy machine the fair
+// measure of one job's cost, where wall time counts other programs too.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void BM_DensityFigure(benchmark::State& state)
 {
     const PhaseFigure f = densityFigure(int(state.range(0)));
     const auto file = std::filesystem::temp_directory_path() / "vellacor-figure-bench.png";
+    const double before = processSeconds();
     for (auto _ : state)
         writePhaseFigure(f, file.string());
+    state.counters["all_threads_cpu_s"] = (processSeconds() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * long(f.gridS * f.gridT) * f.bounces);
     std::filesystem::remove(file);
 }

@@ -276,9 +276,9 @@ void removeTimeAndIdentity(QByteArray& pdf)
     fixField(pdf, "rdf:about=\"", '"', "");
 }
 
-// Light deflate: a print-size density PNG writes in a fifth of the default's
-// time for a file about a tenth larger.
-constexpr int kPngQuality = 90;
+// Qt maps quality 85 to deflate level 1: a print-size density PNG writes in
+// a fraction of the default level's time, for a slightly larger file.
+constexpr int kPngQuality = 85;
 
 void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 {

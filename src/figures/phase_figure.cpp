@@ -66,8 +66,9 @@ std::vector<PhaseStart> allStarts(const PhaseFigure& f, const PhaseRaster& area)
     return starts;
 }
 
-// The curves of paths that run straight into a corner. A jump across most of
-// the axis is the curve leaving one edge and coming back at the other: a break.
+// The curves of paths that run straight into a corner. Samples are sub-pixel
+// apart, so a jump of a tenth of the axis is the curve's break at a corner
+// (where it leaves one edge for the other), not a part of it.
 std::vector<FigureCurve> cornerCurves(const TableGeometry& g, PhaseCoords coords, double yFrom, double yTo,
                                       int samples)
 {
@@ -78,12 +79,13 @@ std::vector<FigureCurve> cornerCurves(const TableGeometry& g, PhaseCoords coords
         curve.colour = 0xff000000;
         BilliardState st;
         double theta = 0.0, lastY = NAN;
-        for (int i = 0; i <= samples; ++i) {
-            const double s = L * i / samples;
+        // Cell centres: never the corner 1 itself, where no direction leads into it.
+        for (int i = 0; i < samples; ++i) {
+            const double s = L * (i + 0.5) / samples;
             boundaryPoint(st, g, 1.0, s);
             theta = cornerTheta(g, k, st.x, st.y, st.vx, st.vy, theta);
             const double y = yOf(coords, theta);
-            if (std::isfinite(lastY) && std::fabs(y - lastY) > 0.5 * std::fabs(yTo - yFrom))
+            if (std::isfinite(lastY) && std::fabs(y - lastY) > 0.1 * std::fabs(yTo - yFrom))
                 curve.points.emplace_back(NAN, NAN);
             curve.points.emplace_back(s, y);
             lastY = y;
