@@ -294,6 +294,16 @@ void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 
 } // namespace
 
+QImage plotImage(const PlotArea& area)
+{
+    QImage image(std::max(area.width, 1), std::max(area.height, 1), QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::runtime_error("no memory for a plot of " + std::to_string(area.width) + " x "
+                                 + std::to_string(area.height) + " pixels");
+    image.fill(Qt::white);
+    return image;
+}
+
 int figureFontSize(int width, int height)
 {
     return std::clamp(int(std::lround(std::min(width, height) * 0.022)), 8, 96);

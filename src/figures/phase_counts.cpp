@@ -12,6 +12,8 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -145,6 +147,13 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
             for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
                 if (!runOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, own[t].data(), stop))
                     break;
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::make_exception_ptr(std::runtime_error(
+                    "no memory for " + std::to_string(threads) + " x " + std::to_string(cellCount)
+                    + " cells: use fewer jobs or a smaller raster"));
+            stop = true;
         } catch (...) {
             std::lock_guard lock(mutex);
             if (!failure)

@@ -100,7 +100,7 @@ std::vector<AxisMark> cornerMarks(const TableGeometry& g)
     return {{0.0, "C1"}, {g.sEnd1, "C2"}, {g.sEnd2, "C3"}, {g.sEnd3, "C4"}, {g.sEnd4, "C1"}};
 }
 
-QImage densityImage(const std::vector<std::uint32_t>& counts, int width, int height, ColourScale& scale)
+QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& area, ColourScale& scale)
 {
     std::uint32_t most = 2;
     for (const std::uint32_t c : counts)
@@ -113,7 +113,8 @@ QImage densityImage(const std::vector<std::uint32_t>& counts, int width, int hei
     small[0] = 0xffffffff;
     for (std::size_t c = 1; c < small.size(); ++c)
         small[c] = colour(double(c));
-    QImage image(width, height, QImage::Format_RGB32);
+    const int width = area.width, height = area.height;
+    QImage image = plotImage(area);
     for (int row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const std::uint32_t* cells = counts.data() + std::size_t(row) * std::size_t(width);
@@ -124,9 +125,10 @@ QImage densityImage(const std::vector<std::uint32_t>& counts, int width, int hei
     return image;
 }
 
-QImage orbitImage(const std::vector<std::uint32_t>& owners, int width, int height)
+QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    const int width = area.width, height = area.height;
+    QImage image = plotImage(area);
     for (int row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const std::uint32_t* cells = owners.data() + std::size_t(row) * std::size_t(width);
@@ -196,10 +198,10 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     PhaseCounts counts;
     if (f.colouring == PhaseColouring::density) {
         counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = densityImage(counts.cells, area.width, area.height, *frame.colourScale);
+        frame.plot = densityImage(counts.cells, area, *frame.colourScale);
     } else {
         counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = orbitImage(counts.cells, area.width, area.height);
+        frame.plot = orbitImage(counts.cells, area);
     }
     if (f.cornerCurves)
         frame.curves = cornerCurves(g, f.coords, raster.yFrom, raster.yTo, std::max(2000, 4 * area.width));
