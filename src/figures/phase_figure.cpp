@@ -58,22 +58,10 @@ PhaseRaster shownArea(const PhaseFigure& f, const TableGeometry& g, int width, i
     return r;
 }
 
-// The part of the shown area that is phase plane: where grid launches go.
-PhaseRaster launchArea(const PhaseRaster& shown, const TableGeometry& g)
-{
-    const PhaseRaster whole = wholePhasePlane(g, shown.coords, shown.width, shown.height);
-    PhaseRaster r = shown;
-    r.sFrom = std::max(r.sFrom, whole.sFrom);
-    r.sTo = std::min(r.sTo, whole.sTo);
-    r.yFrom = std::max(r.yFrom, whole.yFrom);
-    r.yTo = std::min(r.yTo, whole.yTo);
-    return r;
-}
-
 std::vector<PhaseStart> allStarts(const PhaseFigure& f, const PhaseRaster& area, const TableGeometry& g)
 {
     std::vector<PhaseStart> starts = f.starts;
-    const auto grid = startGrid(launchArea(area, g), f.gridS, f.gridT);
+    const auto grid = startGrid(g, area, f.gridS, f.gridT);
     starts.insert(starts.end(), grid.begin(), grid.end());
     return starts;
 }
@@ -177,7 +165,7 @@ std::string phaseFigureProblem(const PhaseFigure& f)
     }
     const TableGeometry g = buildTable(f.b, f.rr);
     if (f.gridS * f.gridT > 0) {
-        const PhaseRaster area = launchArea(shownArea(f, g, 1, 1), g);
+        const PhaseRaster area = launchArea(g, shownArea(f, g, 1, 1));
         if (!(area.sFrom < area.sTo && area.yFrom < area.yTo))
             return "the window holds no part of the phase plane to spread an orbit grid over";
     }
