@@ -276,12 +276,16 @@ void removeTimeAndIdentity(QByteArray& pdf)
     fixField(pdf, "rdf:about=\"", '"', "");
 }
 
+// Qt maps quality 85 to deflate level 1: a print-size density PNG writes in
+// a fraction of the default level's time, for a slightly larger file.
+constexpr int kPngQuality = 85;
+
 void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 {
     QSaveFile file(qs(path));
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok)
-        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG");
+        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG", kPngQuality);
     if (!ok || !file.commit())
         throw std::runtime_error("cannot write '" + path + "': "
                                  + (file.errorString().isEmpty() ? std::string("write failed")
@@ -289,6 +293,16 @@ void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 }
 
 } // namespace
+
+QImage plotImage(const PlotArea& area)
+{
+    QImage image(std::max(area.width, 1), std::max(area.height, 1), QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::runtime_error("no memory for a plot of " + std::to_string(area.width) + " x "
+                                 + std::to_string(area.height) + " pixels");
+    image.fill(Qt::white);
+    return image;
+}
 
 int figureFontSize(int width, int height)
 {
@@ -337,10 +351,11 @@ void writeFigure(const FigureFrame& frame, const std::string& path)
     if (a.width < 8 || a.height < 8)
         throw std::runtime_error("a figure of " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
                                  + " pixels leaves no room for the plot");
-    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); });
+    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); }, frame.title);
 }
 
-void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint)
+void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint,
+                  const std::string& title)
 {
     constexpr int kLargest = 20000;
     if (width < 1 || height < 1 || width > kLargest || height > kLargest)
@@ -372,12 +387,14 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         svg.setSize(QSize(width, height));
         svg.setViewBox(QRect(0, 0, width, height));
         svg.setResolution(96);
+        svg.setTitle(qs(title));
         svg.setDescription(QStringLiteral("Vellacor"));
         QPainter p(&svg);
         paint(p);
     } else {
         QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("Vellacor"));
+        pdf.setTitle(qs(title));
         pdf.setResolution(72); // one unit a point
         pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
