@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,24 @@ void BM_ExponentWithBoxCounting(benchmark::State& state)
         benchmark::DoNotOptimize(orbitChaos(start.g, {1.3 / start.g.perimeter(), std::cos(1.1)}, settings).chaotic);
 }
 
+// The machine's own limit: the same exponent on each of N threads at once,
+// sharing nothing. On free cores two take as long as one.
+void BM_IndependentThreads(benchmark::State& state)
+{
+    const Start start;
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < n; ++t)
+            threads.emplace_back([&start] {
+                BilliardState st = start.st;
+                benchmark::DoNotOptimize(lyapunovExponent(st, start.g, 5 * kBounces, 0).lambda);
+            });
+        for (std::thread& t : threads)
+            t.join();
+    }
+}
+
 // Four tables with the default settings.
 const AtlasGrid kGrid{{0.5, 1.0}, {2.0, 8.0}};
 
@@ -88,6 +107,7 @@ void BM_AtlasProcess(benchmark::State& state)
 BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Exponent)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ExponentWithBoxCounting)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_IndependentThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Atlas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_AtlasProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
@@ -137,6 +157,10 @@ int main(int argc, char** argv)
     // threads in wall time.
     ratio("exponent / bare bounces:", cpuSeconds, "BM_Exponent", "BM_BareBounces", "at most 1.3");
     ratio("with box counting / exponent alone:", cpuSeconds, "BM_ExponentWithBoxCounting", "BM_Exponent", "at most 1.10");
+    // Two threads of independent work against one: what the cores offer.
+    if (seconds.count("BM_IndependentThreads/1") && seconds.count("BM_IndependentThreads/2"))
+        std::printf("%-44s %.3f (2 on free cores)\n", "the machine's own 2-thread speed-up:",
+                    2 * seconds["BM_IndependentThreads/1"] / seconds["BM_IndependentThreads/2"]);
     ratio("atlas, 1 thread / 2 threads:", seconds, "BM_Atlas/1", "BM_Atlas/2",
           "at least 1.8");
     ratio("atlas process, --jobs 1 / --jobs 2:", seconds, "BM_AtlasProcess/1", "BM_AtlasProcess/2", "at least 1.8");
