@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A bad command line: one line on standard error, exit code 2.
 struct UsageError : std::runtime_error {
@@ -23,14 +25,25 @@ public:
     double real(const QString& name) const;
     int integer(const QString& name) const;
     QString text(const QString& name) const;
+    // Every value of an option given more than once, in order.
+    QStringList texts(const QString& name) const;
     // A number's text as a box would hold it, checked to be a number with '.'.
     std::string boxText(const QString& name) const;
+    // The arguments after the options, for commands that take files.
+    QStringList positional() const { return parser_.positionalArguments(); }
 
 private:
     QString required(const QString& name) const;
     const QCommandLineParser& parser_;
     QStringList known_;
 };
+
+// `count` numbers with '.' separated by commas, as --option TEXT gave them.
+std::vector<double> numberList(const QString& option, const QString& text, int count);
+std::vector<double> numberList(const Options& options, const QString& name, int count);
+
+// --jobs J: at least 1; the number of cores when not given.
+int jobsOption(const Options& options);
 
 // An option that takes a value, as every command declares its options.
 QCommandLineOption valueOption(const char* name, const char* help, const char* valueName);
@@ -39,6 +52,14 @@ QCommandLineOption valueOption(const char* name, const char* help, const char* v
 QList<QCommandLineOption> tableOptions();
 // --distance and --angle: the launch.
 QList<QCommandLineOption> launchOptions();
+
+// --shard I/K: the runs whose index modulo K is I (0/1 when not set).
+struct ShardOption {
+    int index = 0, count = 1;
+};
+ShardOption shardOption(const Options& options);
+// A progress bar on standard error when it is a terminal.
+void showProgress(std::size_t done, std::size_t total);
 
 int runGeometry(const Options& options);
 int runTrace(const Options& options);

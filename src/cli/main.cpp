@@ -2,7 +2,9 @@
 // desktop program. Numbers on its command line use '.' as the decimal point.
 
 #include "cli/analyse.h"
+#include "cli/atlas.h"
 #include "cli/commands.h"
+#include "cli/figure.h"
 #include "cli/portrait.h"
 #include "cli/series.h"
 
@@ -19,6 +21,7 @@ struct Command {
     const char* summary;
     QList<QCommandLineOption> options;
     std::function<int(const Options&)> run;
+    bool takesFiles = false; // arguments after the options are file names
 };
 
 std::map<QString, Command> commands()
@@ -38,9 +41,18 @@ std::map<QString, Command> commands()
          {"the right-click analysis at a phase point: period, stability, growth series and line fit",
           analyseOptions(), runAnalyse}},
         {"corner", {"the left-click corner approach at a phase point", cornerOptions(), runCorner}},
+        {"figure",
+         {"a phase portrait of many orbits with axes (or the table with an orbit's chords) as PNG, SVG or PDF",
+          figureOptions(), runFigure}},
         {"series",
          {"the 440 portraits of \"queue\" for these boxes, on every core or in shards", seriesOptions(),
           runSeriesCommand}},
+        {"lyapunov",
+         {"the maximal Lyapunov exponent of one orbit by the tangent map", lyapunovOptions(), runLyapunov}},
+        {"atlas",
+         {"Lyapunov exponents, chaotic fractions and two-bounce traces over a grid of tables, as CSV rows; "
+          "--merge FILE SHARD_FILES... joins shards",
+          atlasOptions(), runAtlas, true}},
     };
 }
 
@@ -50,7 +62,8 @@ void printHelp(const std::map<QString, Command>& all)
     for (const auto& [name, command] : all) {
         text += "  " + name.toStdString() + ": " + command.summary + "\n";
         for (const auto& option : command.options) {
-            std::string line = "      --" + option.names().first().toStdString();
+            const std::string name = option.names().first().toStdString();
+            std::string line = (name.size() == 1 ? "      -" : "      --") + name;
             if (!option.valueName().isEmpty())
                 line += " " + option.valueName().toStdString();
             text += line + std::string(line.size() < 28 ? 28 - line.size() : 1, ' ')
@@ -96,7 +109,7 @@ int main(int argc, char** argv)
         printHelp(all);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty())
+    if (!found->second.takesFiles && !parser.positionalArguments().isEmpty())
         return usageError("unexpected argument '" + parser.positionalArguments().first().toStdString() + "'");
     QStringList known;
     for (const auto& option : found->second.options)
