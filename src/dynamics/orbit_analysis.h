@@ -6,6 +6,7 @@
 
 #include "dynamics/billiard_state.h"
 #include "dynamics/bounce.h"
+#include "dynamics/long_loop.h"
 #include "geometry/table_geometry.h"
 
 #include <cmath>
@@ -112,11 +113,13 @@ inline double blockValue(const MonodromyMatrix& t, int rescaleCount)
 // product is divided by 1000 whenever its trace passes 1000 (counted, so the
 // logarithm can add it back) and accumulated into T; perBlock(m, v) gets the
 // block number and the value of T after it. The bounce loop stays free of
-// calls through pointers: it is the cost of the whole analysis click.
+// calls through pointers: it is the cost of the whole analysis click. A stop
+// asked for ends the series after the block at work.
 template <class PerBlock>
 void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& reference, int blockSize,
-                  int blockCount, PerBlock&& perBlock)
+                  int blockCount, PerBlock&& perBlock, const StopCheck& stop = {})
 {
+    enterLongLoop();
     setBall(st, reference);
     MonodromyMatrix t;
     int rescaleCount = 0;
@@ -139,6 +142,8 @@ void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& re
         t.m21 = b.m21 * old.m11 + b.m22 * old.m21;
         t.m22 = b.m21 * old.m12 + b.m22 * old.m22;
         perBlock(m, blockValue(t, rescaleCount));
+        if (stopRequested(stop))
+            return;
     }
 }
 

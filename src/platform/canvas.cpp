@@ -287,7 +287,7 @@ Rgb Canvas::pixel(int x, int y) const
     return fromArgb(reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y))[x]);
 }
 
-bool Canvas::saveBitmap(const std::string& path, std::string& error) const
+std::vector<unsigned char> Canvas::bitmapBytes() const
 {
     const std::size_t rowBytes = (std::size_t(width_) * 3 + 3) & ~std::size_t(3);
     const std::size_t imageBytes = rowBytes * std::size_t(height_);
@@ -315,7 +315,16 @@ bool Canvas::saveBitmap(const std::string& path, std::string& error) const
             row[3 * x + 2] = (src[x] >> 16) & 0xFF;
         }
     }
+    return out;
+}
 
+bool Canvas::saveBitmap(const std::string& path, std::string& error) const
+{
+    return writeFileBytes(path, bitmapBytes(), error);
+}
+
+bool writeFileBytes(const std::string& path, const std::vector<unsigned char>& out, std::string& error)
+{
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = fileError("Cannot create file", path, errno);

@@ -62,6 +62,8 @@ public:
     // Writes the surface as a 24-bit bitmap file. Returns false with a message
     // naming the file when it cannot be written.
     bool saveBitmap(const std::string& path, std::string& error) const;
+    // The bytes of that file.
+    std::vector<unsigned char> bitmapBytes() const;
     // Replaces the surface's picture by a picture file (bitmap, PNG, JPEG),
     // scaled to nothing: the picture keeps its size, drawn from the top left.
     // Returns false, changing nothing, when the file is not a readable picture.
@@ -76,6 +78,10 @@ private:
     Rgb brush_ = kWhite;
     int penX_ = 0, penY_ = 0;
 };
+
+// Writes a whole file. Returns false with a message naming the file when it
+// cannot be written.
+bool writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
 
 // The pixels that ellipse(X, Y, X + m, Y - m) covers with the current pen and
 // brush, computed once per run so that a mark costs a few pixel writes.
