@@ -6,9 +6,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -175,6 +177,36 @@ TEST_F(Handlers, TheWindowsPortraitIsTheCommandLinesPortrait)
     name.pop_back();
     EXPECT_EQ(name, saved.front().filename().string());
     EXPECT_TRUE(slurp(fs::path("cli") / name) == slurp(saved.front()));
+}
+
+// Esc stops a long run at the end of a pass, and it ends as a finished run
+// does; a click that arrives meanwhile is dropped, not run afterwards.
+TEST_F(Handlers, EscStopsALongRunAndOtherInputIsDropped)
+{
+    typeAll("0.5", "2", "1", "45", "100000"); // a hundred million bounces
+    form().CheckBox2->setChecked(true);
+    const QPointF centre = QRectF(form().Button4->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(form().Button4, new QMouseEvent(type, centre, form().Button4->mapToGlobal(centre),
+                                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(form().Edit5, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    form().Button1->click(); // no events handled before the run starts
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+    const QString label = form().Label8->text();
+    ASSERT_TRUE(label.startsWith("ready! (stopped after ")) << label.toStdString();
+    EXPECT_LT(label.section(' ', 3, 3).toLongLong(), 100000000LL);
+    EXPECT_EQ(form().Button1->text(), "continue");
+    EXPECT_TRUE(state_.resume.held());
+    EXPECT_EQ(form().ProgressBar1->value(), state_.progress);
+    std::vector<fs::path> saved;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() == ".bmp")
+            saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 1u);
+    const std::vector<unsigned char> picture = form().faziskep->canvas().bitmapBytes();
+    EXPECT_TRUE(slurp(saved.front()) == std::string(picture.begin(), picture.end())); // not cleared since
 }
 
 } // namespace
