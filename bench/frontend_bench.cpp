@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
+#include "dynamics/long_loop.h"
 #include "platform/message.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ void BM_EngineBounces(benchmark::State& state)
     for (auto _ : state) {
         BilliardState st;
         boundaryPoint(st, g, std::cos(60.0 * kPi / 180.0), 0.414);
+        enterLongLoop(); // as the engine's own benchmark runs, with no Qt before it
         for (long i = 0; i < kTraceBounces; ++i)
             bounce(st, g);
         benchmark::DoNotOptimize(st.s);

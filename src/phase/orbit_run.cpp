@@ -46,7 +46,7 @@ std::string readyText(const PassesDone& done)
 {
     if (!done.stopped)
         return "ready!";
-    return "ready! (stopped after " + std::to_string(done.bounces) + " bounces)";
+    return "stopped after " + std::to_string(done.bounces) + " bounces";
 }
 
 void finishRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, bool save, MainView& view,

@@ -74,15 +74,15 @@ void runGo(ProgramState& state, Canvas& phaseImage, const PanelTexts& texts, con
 void runDoubleClick(ProgramState& state, Canvas& phaseImage, const std::string& repeatText,
                     const RunControls& controls, MainView& view);
 
-// The end of every run: grid, data file closed, last hit kept, "ready!"
-// (saying so when the run was stopped early), "continue", stamp, and the
+// The end of every run: grid, data file closed, last hit kept, "ready!" (or,
+// for a run stopped early, how far it came), "continue", stamp, and the
 // portrait saved when `save` is set.
 void finishRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, bool save, MainView& view,
                const PassesDone& done = {});
 // The same without the grid, for runs whose grid is already drawn.
 void endRun(ProgramState& state, const Canvas& phaseImage, bool save, MainView& view, const PassesDone& done = {});
 
-// Label8 after a run: "ready!", and how far a stopped run came.
+// Label8 after a run: "ready!", or "stopped after N bounces".
 std::string readyText(const PassesDone& done);
 
 // "load": reads a portrait back with the b, rr and window its path carries.

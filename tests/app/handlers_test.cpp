@@ -195,8 +195,8 @@ TEST_F(Handlers, EscStopsALongRunAndOtherInputIsDropped)
 
     ASSERT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
     const QString label = form().Label8->text();
-    ASSERT_TRUE(label.startsWith("ready! (stopped after ")) << label.toStdString();
-    EXPECT_LT(label.section(' ', 3, 3).toLongLong(), 100000000LL);
+    ASSERT_TRUE(label.startsWith("stopped after ")) << label.toStdString();
+    EXPECT_LT(label.section(QLatin1Char(' '), 2, 2).toLongLong(), 100000000LL);
     EXPECT_EQ(form().Button1->text(), "continue");
     EXPECT_TRUE(state_.resume.held());
     EXPECT_EQ(form().ProgressBar1->value(), state_.progress);

@@ -162,7 +162,7 @@ TEST_F(Runs, AStoppedRunEndsWhereItStoppedAndSavesItsPortrait)
             EXPECT_EQ(countLines(slurp("adat.dat")), 17 + bounces);
         }
         const long made = c.doubleClick ? c.passesBeforeStop * 8L : bounces;
-        EXPECT_EQ(w.texts["Label8"], "ready! (stopped after " + std::to_string(made) + " bounces)");
+        EXPECT_EQ(w.texts["Label8"], "stopped after " + std::to_string(made) + " bounces");
         EXPECT_EQ(w.texts["Button1"], "continue");
         EXPECT_EQ(w.progress.back(), c.passesBeforeStop);
 
