@@ -180,14 +180,16 @@ TEST_F(Handlers, TheWindowsPortraitIsTheCommandLinesPortrait)
 }
 
 // Esc stops a long run at the end of a pass, and it ends as a finished run
-// does; a click that arrives meanwhile is dropped, not run afterwards.
+// does; a click that arrives meanwhile is dropped, neither run in the middle
+// nor afterwards.
 TEST_F(Handlers, EscStopsALongRunAndOtherInputIsDropped)
 {
     typeAll("0.5", "2", "1", "45", "100000"); // a hundred million bounces
     form().CheckBox2->setChecked(true);
-    const QPointF centre = QRectF(form().Button4->rect()).center();
+    // A click on "save draft" that comes during the run.
+    const QPointF centre = QRectF(form().Button3->rect()).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(form().Button4, new QMouseEvent(type, centre, form().Button4->mapToGlobal(centre),
+        QCoreApplication::postEvent(form().Button3, new QMouseEvent(type, centre, form().Button3->mapToGlobal(centre),
                                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
     QCoreApplication::postEvent(form().Edit5, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     form().Button1->click(); // no events handled before the run starts
@@ -204,9 +206,10 @@ TEST_F(Handlers, EscStopsALongRunAndOtherInputIsDropped)
     for (const auto& e : fs::directory_iterator(dir_))
         if (e.path().extension() == ".bmp")
             saved.push_back(e.path());
-    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_EQ(saved.size(), 1u); // the portrait, and no draft
+    EXPECT_EQ(saved.front().filename().string().rfind("fk_B_", 0), 0u);
     const std::vector<unsigned char> picture = form().faziskep->canvas().bitmapBytes();
-    EXPECT_TRUE(slurp(saved.front()) == std::string(picture.begin(), picture.end())); // not cleared since
+    EXPECT_TRUE(slurp(saved.front()) == std::string(picture.begin(), picture.end()));
 }
 
 } // namespace
