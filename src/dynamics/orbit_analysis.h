@@ -142,6 +142,7 @@ void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& re
         t.m21 = b.m21 * old.m11 + b.m22 * old.m21;
         t.m22 = b.m21 * old.m12 + b.m22 * old.m22;
         perBlock(m, blockValue(t, rescaleCount));
+        enterLongLoop(); // perBlock may have drawn through the toolkit
         if (stopRequested(stop))
             return;
     }
