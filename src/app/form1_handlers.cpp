@@ -172,13 +172,15 @@ void Form1::sorozatClick()
     // The whole queue runs in this handler, its portraits drawn on every core;
     // the status line shows which run is at work and the image the portrait
     // just saved.
-    whileRunning([this](MainView& v) {
+    int runs = 0;
+    whileRunning([&](MainView& v) {
         v.label8 = [](const std::string&) {}; // "ready!" after each run would hide the run count
         SeriesQueue queue;
         queue.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        runSeries(state_, faziskep->canvas(), panelTexts(), runControls(), v, queue);
+        runs = runSeries(state_, faziskep->canvas(), panelTexts(), runControls(), v, queue);
     });
-    Label8->setText(QStringLiteral("ready!"));
+    Label8->setText(runs == kSeriesRuns ? QStringLiteral("ready!")
+                                        : QStringLiteral("stopped after run %1 of %2").arg(runs).arg(kSeriesRuns));
 }
 
 void Form1::faziskepMouseDown(Qt::MouseButton button, int x, int y)

@@ -37,18 +37,18 @@ bool isUserInput(QEvent::Type type)
 LongRun::LongRun(std::function<void()> beforePaint) : beforePaint_(std::move(beforePaint))
 {
     QCoreApplication::instance()->installEventFilter(this);
-    clock_.start();
 }
 
 LongRun::~LongRun() { QCoreApplication::instance()->removeEventFilter(this); }
 
 bool LongRun::poll()
 {
-    if (clock_.elapsed() >= kFrameMs) {
+    // The first check handles what came before the run (an early Esc).
+    if (!clock_.isValid() || clock_.elapsed() >= kFrameMs) {
         if (beforePaint_)
             beforePaint_();
         QCoreApplication::processEvents();
-        clock_.restart();
+        clock_.start();
     }
     return escape_;
 }

@@ -251,8 +251,8 @@ void copyForLookahead(ProgramState& to, const ProgramState& from)
 
 } // namespace
 
-void runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
-               MainView& view, const SeriesQueue& queue)
+int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
+              MainView& view, const SeriesQueue& queue)
 {
     const std::vector<SeriesStep> steps = seriesSteps(state.sep);
     const int total = static_cast<int>(steps.size());
@@ -298,7 +298,8 @@ void runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes,
         stop = stopRequested(view.stop) || stop;
     };
 
-    for (int i = 0; i < total && !stop; ++i) {
+    int i = 0;
+    for (; i < total && !stop; ++i) {
         // Keep the threads busy with the runs just ahead.
         while (prepared < total && waiting < lookahead) {
             prepareSeriesRun(ahead, steps[prepared], boxes, controls, aheadView, aheadFile);
@@ -346,4 +347,5 @@ void runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes,
             queue.saved(step.index, name);
         pulse(nullptr);
     }
+    return i;
 }

@@ -56,6 +56,7 @@ struct SeriesQueue {
 // the files end as one run after the other leaves them. view.stop is polled
 // about 30 times a second while the calling thread waits; when it says stop,
 // the queue ends after the run in progress. A failed save stops the queue
-// there with FileError, the portraits before it written.
-void runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
+// there with FileError, the portraits before it written. Returns how many runs
+// of the queue were made.
+int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
                MainView& view, const SeriesQueue& queue = {});

@@ -212,4 +212,28 @@ TEST_F(Handlers, EscStopsALongRunAndOtherInputIsDropped)
     EXPECT_TRUE(slurp(saved.front()) == std::string(picture.begin(), picture.end()));
 }
 
+// Esc during the queue ends it after the portrait in progress, which is saved
+// and shown.
+TEST_F(Handlers, EscStopsTheQueueAfterThePortraitInProgress)
+{
+    typeAll("0.5", "2", "1", "45", "2");
+    QCoreApplication::postEvent(form().Edit5, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    form().sorozat->click();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+    EXPECT_EQ(form().Label8->text(), "stopped after run 1 of 440");
+    EXPECT_EQ(form().Edit1->text(), "0.5");
+    EXPECT_EQ(form().Edit2->text(), "10");
+    EXPECT_EQ(form().Button1->text(), "continue");
+    EXPECT_EQ(fs::current_path(), dir_ / "grafikon");
+    std::vector<fs::path> saved;
+    for (const auto& e : fs::directory_iterator(dir_ / "grafikon"))
+        if (e.path().extension() == ".bmp")
+            saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 1u);
+    const std::vector<unsigned char> picture = form().faziskep->canvas().bitmapBytes();
+    EXPECT_TRUE(slurp(saved.front()) == std::string(picture.begin(), picture.end()));
+}
+
 } // namespace

@@ -175,8 +175,9 @@ TEST_F(Series, TheQueueOnThreadsEndsAsTheOneThreadQueue)
     QueueStart three(dir_ / "three");
     const RunControls controls{.pointSizeIndex = 1, .colour = kBlue};
     std::vector<int> saved;
-    runSeries(three.w.state, three.w.phase, three.boxes, controls, three.w.view,
-              {.jobs = 3, .saved = [&](int index, const std::string&) { saved.push_back(index); }});
+    EXPECT_EQ(runSeries(three.w.state, three.w.phase, three.boxes, controls, three.w.view,
+                        {.jobs = 3, .saved = [&](int index, const std::string&) { saved.push_back(index); }}),
+              440);
     expectSameEnd(queueEnd(three.w, dir_ / "three"), oneByOne);
     ASSERT_EQ(saved.size(), 440u);
     for (int i = 0; i < 440; ++i)
@@ -194,8 +195,9 @@ TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
     QueueStart stopped(dir_ / "stopped");
     int saves = 0;
     stopped.w.view.stop = [&] { return saves == 3; };
-    runSeries(stopped.w.state, stopped.w.phase, stopped.boxes, {.pointSizeIndex = 1, .colour = kBlue},
-              stopped.w.view, {.jobs = 2, .saved = [&](int, const std::string&) { ++saves; }});
+    EXPECT_EQ(runSeries(stopped.w.state, stopped.w.phase, stopped.boxes, {.pointSizeIndex = 1, .colour = kBlue},
+                        stopped.w.view, {.jobs = 2, .saved = [&](int, const std::string&) { ++saves; }}),
+              3);
     expectSameEnd(queueEnd(stopped.w, dir_ / "stopped"), oneByOne);
 
     // The fourth portrait's name is taken by a directory.
