@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <system_error>
 
@@ -259,6 +260,8 @@ int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, 
     auto owned = [&](int i) { return !queue.owns || queue.owns(i); };
     const int jobs = std::max(queue.jobs, 1);
     const int lookahead = 2 * jobs;
+    // One job draws on this thread, as the queue always did.
+    const bool threads = jobs > 1;
 
     // The runs ahead are worked out on a copy of the records, with boxes of
     // their own and no data file; each is checked against the real launch
@@ -290,22 +293,31 @@ int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, 
         std::FILE* f;
         ~CloseNowhere() { if (f) std::fclose(f); }
     } closeNowhere{nowhere};
-    Workers workers(jobs, controls);
+    std::optional<Workers> workers;
+    if (threads)
+        workers.emplace(jobs, controls);
     bool stop = false;
     auto pulse = [&](const Slot* slot) {
         if (slot)
             MainView::call(view.progress, slot->liveProgress.load(std::memory_order_relaxed));
         stop = stopRequested(view.stop) || stop;
     };
+    // A portrait drawn here: the stop check still paints, and a stop waits
+    // for the portrait's end.
+    MainView drawView = view;
+    drawView.stop = [&] {
+        pulse(nullptr);
+        return false;
+    };
 
     int i = 0;
     for (; i < total && !stop; ++i) {
         // Keep the threads busy with the runs just ahead.
-        while (prepared < total && waiting < lookahead) {
+        while (threads && prepared < total && waiting < lookahead) {
             prepareSeriesRun(ahead, steps[prepared], boxes, controls, aheadView, aheadFile);
             if (owned(prepared)) {
                 pending[prepared] = std::make_unique<Slot>(plotInput(ahead), phaseImage);
-                workers.add(pending[prepared].get());
+                workers->add(pending[prepared].get());
                 ++waiting;
             }
             ++prepared;
@@ -314,29 +326,31 @@ int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, 
         const SeriesStep& step = steps[i];
         MainView::call(view.seriesRun, step.index, total);
         prepareSeriesRun(state, step, boxes, controls, view, state.dataFile);
-        if (!pending[i]) {
+        if (!owned(i)) {
             pulse(nullptr);
             continue;
         }
-        Slot& slot = *pending[i];
-        --waiting;
-        workers.wait(slot, [&] { pulse(&slot); });
         std::vector<unsigned char> bytes;
-        PassesDone done;
-        if (samePlot(slot.input, plotInput(state))) {
-            state.billiard = slot.billiard;
-            state.progress = slot.progress;
-            MainView::call(view.progress, state.progress);
-            phaseImage = slot.canvas;
-            if (slot.error)
-                std::rethrow_exception(slot.error);
-            bytes = std::move(slot.bytes);
-        } else {
-            // The run ahead was worked out from other records: draw it here.
-            plotSeriesRun(state, phaseImage, controls, view);
+        if (pending[i]) {
+            Slot& slot = *pending[i];
+            --waiting;
+            workers->wait(slot, [&] { pulse(&slot); });
+            // A run ahead worked out from other records is drawn again below.
+            if (samePlot(slot.input, plotInput(state))) {
+                state.billiard = slot.billiard;
+                state.progress = slot.progress;
+                MainView::call(view.progress, state.progress);
+                phaseImage = slot.canvas;
+                if (slot.error)
+                    std::rethrow_exception(slot.error);
+                bytes = std::move(slot.bytes);
+            }
+            pending[i].reset();
+        }
+        if (bytes.empty()) {
+            plotSeriesRun(state, phaseImage, controls, drawView);
             bytes = phaseImage.bitmapBytes();
         }
-        pending[i].reset();
         endRun(state, phaseImage, false, view);
         enterSeriesDirectory(state);
         const std::string name = portraitName(state);

@@ -184,8 +184,9 @@ TEST_F(Series, TheQueueOnThreadsEndsAsTheOneThreadQueue)
         ASSERT_EQ(saved[i], i);
 }
 
-// Esc during the queue ends it after the portrait in progress; a portrait that
-// cannot be written stops it there with the file's message.
+// Esc during the queue ends it after the portrait in progress (here on one
+// thread); a portrait that cannot be written stops it there with the file's
+// message (here on two).
 TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
 {
     QueueStart one(dir_ / "one");
@@ -196,7 +197,7 @@ TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
     int saves = 0;
     stopped.w.view.stop = [&] { return saves == 3; };
     EXPECT_EQ(runSeries(stopped.w.state, stopped.w.phase, stopped.boxes, {.pointSizeIndex = 1, .colour = kBlue},
-                        stopped.w.view, {.jobs = 2, .saved = [&](int, const std::string&) { ++saves; }}),
+                        stopped.w.view, {.jobs = 1, .saved = [&](int, const std::string&) { ++saves; }}),
               3);
     expectSameEnd(queueEnd(stopped.w, dir_ / "stopped"), oneByOne);
 
