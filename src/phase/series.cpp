@@ -2,6 +2,7 @@
 
 #include "dynamics/boundary.h"
 #include "phase/image_files.h"
+#include "platform/file_io.h"
 #include "platform/number_text.h"
 
 #include <algorithm>
@@ -39,7 +40,6 @@ void prepareSeriesRun(ProgramState& state, const SeriesStep& step, const PanelTe
     MainView::call(view.setEdit1Text, step.bText);
     MainView::call(view.setEdit2Text, step.rrText);
     readRunParameters(state, PanelTexts{step.bText, step.rrText, boxes.distance, boxes.angle, boxes.repeat}, view);
-    state.progress = 0;
     launch(state.billiard, state.geometry, state.window, dataFile, state.bTyped);
     ++state.runCounter;
 
@@ -355,7 +355,7 @@ int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, 
         enterSeriesDirectory(state);
         const std::string name = portraitName(state);
         std::string error;
-        if (!writeFileBytes(name, bytes, error))
+        if (!writeWholeFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
             throw FileError(error);
         if (queue.saved)
             queue.saved(step.index, name);

@@ -79,10 +79,6 @@ private:
     int penX_ = 0, penY_ = 0;
 };
 
-// Writes a whole file. Returns false with a message naming the file when it
-// cannot be written.
-bool writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
-
 // The pixels that ellipse(X, Y, X + m, Y - m) covers with the current pen and
 // brush, computed once per run so that a mark costs a few pixel writes.
 // stamp(canvas, X, Y) leaves exactly the pixels that the ellipse call leaves.
