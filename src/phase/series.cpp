@@ -260,16 +260,15 @@ int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, 
     auto owned = [&](int i) { return !queue.owns || queue.owns(i); };
     const int jobs = std::max(queue.jobs, 1);
     const int lookahead = 2 * jobs;
-    // One job draws on this thread, as the queue always did.
-    const bool threads = jobs > 1;
 
     // The runs ahead are worked out on a copy of the records, with boxes of
     // their own and no data file; each is checked against the real launch
     // when its turn comes.
     ProgramState ahead;
     copyForLookahead(ahead, state);
-    std::FILE* nowhere = std::fopen("/dev/null", "w");
-    ahead.dataFile.redirect = nowhere;
+    std::FILE* nowhere = jobs > 1 ? std::fopen("/dev/null", "w") : nullptr;
+    // One job draws on this thread, as the queue always did.
+    const bool threads = nowhere != nullptr;
     RunDataFile aheadFile;
     aheadFile.redirect = nowhere;
     std::string aheadB = boxes.b, aheadRr = boxes.rr;
