@@ -29,8 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kTraceBounces = 3000000;
-constexpr int kGoRepeat = 3000; // 3,000,000 bounces
+constexpr long kTraceBounces = 10000000;
+// 30,000,000 bounces: a portrait long enough that the set-up and the last paint
+// do not decide the figure.
+constexpr int kGoRepeat = 30000;
 
 std::map<std::string, double> secondsPerIteration;
 
