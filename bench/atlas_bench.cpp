@@ -5,7 +5,7 @@
 // and from the measured cost of one table, the time of the 51 x 221 grid with
 // the defaults on this machine, a 64-core node and a 10-node job array.
 #include "atlas/atlas_run.h"
-#include "dynamics/wide_registers.h"
+#include "dynamics/long_loop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ struct Start {
 void BM_BareBounces(benchmark::State& state)
 {
     const Start start;
-    clearWideRegisters();
+    enterLongLoop();
     for (auto _ : state) {
         BilliardState st = start.st;
         for (long i = 0; i < kBounces; ++i)

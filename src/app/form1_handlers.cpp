@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/long_run.h"
 #include "lyapunov/form3_panel.h"
 #include "lyapunov/lyapunov_window.h"
 #include "phase/image_files.h"
@@ -16,6 +17,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -47,21 +51,40 @@ struct RefreshOnExit {
 
 void Form1::showProgress(int position)
 {
-    ProgressBar1->setValue(position);
-    // Runs do not yield to the event loop, so the bar is painted as it moves;
-    // every fifth step is enough for the eye.
-    if (position % 5 == 0 || position == ProgressBar1->maximum())
-        ProgressBar1->repaint();
+    // The bar repaints itself on every visible change; during a run it is
+    // set by the clock instead.
+    progressPosition_ = position;
+    if (!running_)
+        ProgressBar1->setValue(position);
+}
+
+void Form1::whileRunning(const std::function<void(MainView&)>& work)
+{
+    const auto show = [this] {
+        ProgressBar1->setValue(progressPosition_);
+        faziskep->refresh();
+    };
+    LongRun run(show);
+    running_ = true;
+    struct Ended {
+        Form1* form;
+        std::function<void()> show;
+        ~Ended()
+        {
+            form->running_ = false;
+            show();
+        }
+    } ended{this, show};
+    MainView v = view();
+    v.stop = [&run] { return run.poll(); };
+    work(v);
 }
 
 MainView Form1::view()
 {
     MainView v;
     v.label1 = [this](const std::string& t) { Label1->setText(qs(t)); };
-    v.label8 = [this](const std::string& t) {
-        Label8->setText(qs(t));
-        Label8->repaint(); // long runs do not return to the event loop in between
-    };
+    v.label8 = [this](const std::string& t) { Label8->setText(qs(t)); };
     v.label9 = [this](const std::string& t) { Label9->setText(qs(t)); };
     v.label11 = [this](const std::string& t) { Label11->setText(qs(t)); };
     v.button1Caption = [this](const std::string& t) { Button1->setText(qs(t)); };
@@ -72,8 +95,6 @@ MainView Form1::view()
     v.progress = [this](int p) { showProgress(p); };
     v.seriesRun = [this](int index, int count) {
         Label8->setText(QStringLiteral("run %1 of %2").arg(index + 1).arg(count));
-        Label8->repaint();
-        faziskep->repaintNow(); // the portrait the previous run just saved
     };
     return v;
 }
@@ -129,9 +150,7 @@ void Form1::Edit4Change()
 
 void Form1::Button1Click()
 {
-    RefreshOnExit refresh{faziskep};
-    MainView v = view();
-    runGo(state_, faziskep->canvas(), panelTexts(), runControls(), v);
+    whileRunning([this](MainView& v) { runGo(state_, faziskep->canvas(), panelTexts(), runControls(), v); });
 }
 
 void Form1::Button2Click()
@@ -156,13 +175,18 @@ void Form1::Button4Click()
 
 void Form1::sorozatClick()
 {
-    // The whole queue runs in this handler, as it always did; the progress bar
-    // and the status line show which run is at work.
-    RefreshOnExit refresh{faziskep};
-    MainView v = view();
-    v.label8 = [](const std::string&) {}; // "ready!" after each run would hide the run count
-    runSeries(state_, faziskep->canvas(), panelTexts(), runControls(), v);
-    Label8->setText(QStringLiteral("ready!"));
+    // The whole queue runs in this handler, its portraits drawn on every core;
+    // the status line shows which run is at work and the image the portrait
+    // just saved.
+    int runs = 0;
+    whileRunning([&](MainView& v) {
+        v.label8 = [](const std::string&) {}; // "ready!" after each run would hide the run count
+        SeriesQueue queue;
+        queue.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        runs = runSeries(state_, faziskep->canvas(), panelTexts(), runControls(), v, queue);
+    });
+    Label8->setText(runs == kSeriesRuns ? QStringLiteral("ready!")
+                                        : QStringLiteral("stopped after run %1 of %2").arg(runs).arg(kSeriesRuns));
 }
 
 void Form1::faziskepMouseDown(Qt::MouseButton button, int x, int y)
@@ -173,12 +197,9 @@ void Form1::faziskepMouseDown(Qt::MouseButton button, int x, int y)
 void Form1::faziskepMouseUp(Qt::MouseButton button, int x, int y)
 {
     switch (releaseAction(state_, toButton(button), x, y)) {
-    case ReleaseAction::Zoom: {
-        RefreshOnExit refresh{faziskep};
-        MainView v = view();
-        zoomTo(state_, faziskep->canvas(), x, y, runControls(), v);
+    case ReleaseAction::Zoom:
+        whileRunning([&](MainView& v) { zoomTo(state_, faziskep->canvas(), x, y, runControls(), v); });
         break;
-    }
     case ReleaseAction::Analysis: {
         MainView v = view();
         analysisClick(state_, TrackBar1->value(), text(Edit6), *form3_, CheckBox4->isChecked(), v.label11);
@@ -196,9 +217,7 @@ void Form1::faziskepClick()
 
 void Form1::faziskepDblClick()
 {
-    RefreshOnExit refresh{faziskep};
-    MainView v = view();
-    runDoubleClick(state_, faziskep->canvas(), text(Edit5), runControls(), v);
+    whileRunning([this](MainView& v) { runDoubleClick(state_, faziskep->canvas(), text(Edit5), runControls(), v); });
 }
 
 void Form1::faziskepMouseMove(int x, int y)

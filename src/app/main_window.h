@@ -105,8 +105,13 @@ private:
     PanelTexts panelTexts() const;
     RunControls runControls() const;
     void showProgress(int position);
+    // A long run: the windows painted by the clock, other input dropped, Esc
+    // heard through the view's stop check.
+    void whileRunning(const std::function<void(MainView&)>& work);
 
     ProgramState& state_;
     Form3* form3_;
     bool centred_ = false;
+    bool running_ = false;
+    int progressPosition_ = 0;
 };

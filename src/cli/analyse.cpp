@@ -1,5 +1,7 @@
 #include "cli/analyse.h"
 
+#include "cli/interrupt.h"
+
 #include "lyapunov/lyapunov_ops.h"
 #include "phase/orbit_run.h"
 
@@ -72,6 +74,7 @@ int runAnalyse(const Options& options)
     if (options.isSet("blocks"))
         panel.edit2 = options.text("blocks").toStdString();
     panel.checkBox4 = options.isSet("graph");
+    panel.stop = interruptCheck();
     const bool cutStart = options.isSet("fit-start"), cutEnd = options.isSet("fit-end-cut");
     const int fitStart = cutStart ? options.integer("fit-start") : 0;
     const int fitEndCut = cutEnd ? options.integer("fit-end-cut") : 0;
@@ -91,6 +94,8 @@ int runAnalyse(const Options& options)
             printLine("");
         labelShown = true;
         printLine(panel.label4);
+        if (interrupted())
+            return kInterruptedExitCode; // the blocks computed so far are in the files
         if (cutStart)
             moveTrackBar2(state, panel, fitStart);
         if (cutEnd)

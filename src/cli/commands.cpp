@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/interrupt.h"
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 #include "platform/conversion.h"
@@ -178,23 +179,32 @@ int runTrace(const Options& options)
     std::FILE* sink = lastOnly ? std::fopen("/dev/null", "w") : stdout;
     dataFile.redirect = sink;
     launch(st, g, window, dataFile, b);
-    for (int i = 0; i < bounces; ++i) {
-        if (!bounce(st, g)) {
-            closeRunDataFile(dataFile);
-            std::printf("%s", kProblemText);
-            return 1;
+    bool failed = false;
+    const long long done = runLongLoop(bounces, interruptCheck(), [&](long long) {
+        if (!bounce(st, g)) [[unlikely]] {
+            failed = true;
+            return false;
         }
         if (!lastOnly)
             writeRunDataRow(dataFile, st.hitX, st.hitY, st.s, st.theta);
-    }
+        return true;
+    });
     closeRunDataFile(dataFile);
+    if (failed) {
+        if (lastOnly)
+            std::fclose(sink);
+        std::printf("%s", kProblemText);
+        return 1;
+    }
     if (lastOnly) {
         std::fclose(sink);
-        if (bounces > 0) {
+        if (done > 0) {
             char row[160];
             const int n = formatRunDataRow(row, st.hitX, st.hitY, st.s, st.theta);
             std::fwrite(row, 1, static_cast<std::size_t>(n), stdout);
         }
     }
+    if (interrupted())
+        return kInterruptedExitCode;
     return 0;
 }

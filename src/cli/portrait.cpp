@@ -1,5 +1,6 @@
 #include "cli/portrait.h"
 
+#include "cli/interrupt.h"
 #include "phase/image_files.h"
 #include "phase/orbit_run.h"
 #include "phase/panel.h"
@@ -110,6 +111,7 @@ int runPortrait(const Options& options)
     ProgramState state;
     Canvas phase(kPhaseImageWidth, kPhaseImageHeight);
     MainView view;
+    view.stop = interruptCheck();
     try {
         enterParameters(state, r.texts, view);
         if (r.hasWindow) {
@@ -120,7 +122,7 @@ int runPortrait(const Options& options)
         }
         runGo(state, phase, r.texts, r.controls, view);
         std::printf("%s\n", portraitName(state).c_str());
-        if (!r.zoom.empty()) {
+        if (!r.zoom.empty() && !interrupted()) {
             state.cursorS = r.cursor[0];
             state.cursorTheta = r.cursor[1] * kPi / 180.0;
             state.billiard.s0 = state.cursorS;
@@ -139,5 +141,5 @@ int runPortrait(const Options& options)
         std::fprintf(stderr, "vellacor-cli: %s\n", e.what());
         return 1;
     }
-    return 0;
+    return interrupted() ? kInterruptedExitCode : 0;
 }

@@ -1,5 +1,6 @@
 #include "cli/series.h"
 
+#include "cli/interrupt.h"
 #include "cli/portrait.h"
 #include "phase/image_files.h"
 #include "phase/panel.h"
@@ -8,38 +9,17 @@
 
 #include <QDir>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-// Prints the saved names in queue order however the threads finish, and a
-// progress bar on a terminal.
-class Reporter {
-public:
-    explicit Reporter(std::size_t total) : names_(total), done_(total, false), total_(total) {}
-
-    void finished(std::size_t slot, std::string name)
-    {
-        std::lock_guard lock(mutex_);
-        names_[slot] = std::move(name);
-        done_[slot] = true;
-        ++count_;
-        while (next_ < total_ && done_[next_])
-            std::printf("%s\n", names_[next_++].c_str());
-        std::fflush(stdout);
-        showProgress(count_, total_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> names_;
-    std::vector<bool> done_;
-    std::size_t total_, next_ = 0, count_ = 0;
-};
+// Prints each saved name (they come in queue order) and the progress bar.
+void report(const std::string& name, std::size_t count, std::size_t total)
+{
+    std::printf("%s\n", name.c_str());
+    std::fflush(stdout);
+    showProgress(count, total);
+}
 
 } // namespace
 
@@ -69,65 +49,51 @@ int runSeriesCommand(const Options& options)
         throw UsageError("option --out-dir: cannot create directory '" + outDir.toStdString() + "'");
     const std::string dir = QDir(outDir).absolutePath().toStdString();
 
-    // What the queue carries from one table to the next is worked out first:
-    // the box texts are the step's own, and kx is the smallest perimeter so far.
-    const std::vector<SeriesStep> steps = seriesSteps('.');
-    std::vector<double> kxBefore(steps.size());
-    {
-        ProgramState walk;
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            kxBefore[i] = walk.window.kx;
-            buildFromTexts(walk, steps[i].bText, steps[i].rrText);
+    // From start-up the user types the distance and the angle; the queue
+    // fills the b and ratio boxes itself. The data file goes nowhere.
+    ProgramState state;
+    std::FILE* nowhere = std::fopen("/dev/null", "w");
+    state.dataFile.redirect = nowhere;
+    state.seriesDirectory = dir;
+    Canvas phase(kPhaseImageWidth, kPhaseImageHeight);
+    MainView view;
+    std::string edit1, edit2;
+    view.setEdit1Text = [&](const std::string& t) {
+        if (t != edit1)
+            edit1Change(state, edit1 = t, view);
+    };
+    view.setEdit2Text = [&](const std::string& t) {
+        if (t != edit2) {
+            edit2 = t;
+            edit2Change(state);
         }
-    }
-    std::vector<std::size_t> mine;
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (static_cast<int>(i % shard.count) == shard.index)
-            mine.push_back(i);
+    };
+    view.stop = interruptCheck();
 
-    Reporter reporter(mine.size());
-    std::atomic<std::size_t> next{0};
-    std::mutex errorMutex;
+    SeriesQueue queue;
+    queue.jobs = jobs;
+    std::size_t mine = 0;
+    for (int i = 0; i < kSeriesRuns; ++i)
+        mine += i % shard.count == shard.index;
+    if (shard.count > 1)
+        queue.owns = [shard](int i) { return i % shard.count == shard.index; };
+    std::size_t count = 0;
+    queue.saved = [&](int, const std::string& name) { report(name, ++count, mine); };
+
     std::string firstError;
     bool problem = false;
-    auto worker = [&] {
-        std::FILE* nowhere = std::fopen("/dev/null", "w");
-        Canvas phase(kPhaseImageWidth, kPhaseImageHeight);
-        for (std::size_t slot; (slot = next++) < mine.size();) {
-            const SeriesStep& step = steps[mine[slot]];
-            ProgramState state;
-            state.window.kx = kxBefore[step.index];
-            state.dataFile.redirect = nowhere;
-            MainView view;
-            view.setEdit1Text = [&state, &view](const std::string& t) { edit1Change(state, t, view); };
-            view.setEdit2Text = [&state](const std::string&) { edit2Change(state); };
-            try {
-                // From start-up the user types the distance and the angle; the
-                // queue fills the b and ratio boxes itself.
-                edit3Change(state, boxes.distance, view);
-                edit4Change(state, view);
-                runSeriesStep(state, phase, step, boxes, controls, view);
-                const std::string name = portraitName(state);
-                std::string error;
-                if (!phase.saveBitmap(dir + "/" + name, error))
-                    throw FileError(error);
-                reporter.finished(slot, name);
-            } catch (const std::exception& e) {
-                std::lock_guard lock(errorMutex);
-                if (firstError.empty())
-                    firstError = e.what();
-                problem = problem || dynamic_cast<const BounceProblem*>(&e) != nullptr;
-                next = mine.size();
-            }
-        }
-        std::fclose(nowhere);
-    };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(mine.size())); ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads)
-        t.join();
+    try {
+        edit3Change(state, boxes.distance, view);
+        edit4Change(state, view);
+        runSeries(state, phase, PanelTexts{edit1, edit2, boxes.distance, boxes.angle, boxes.repeat}, controls, view,
+                  queue);
+    } catch (const BounceProblem&) {
+        problem = true;
+    } catch (const std::exception& e) {
+        firstError = e.what();
+    }
+    closeRunDataFile(state.dataFile);
+    std::fclose(nowhere);
     if (problem) {
         std::printf("%s", kProblemText);
         return 1;
@@ -136,5 +102,5 @@ int runSeriesCommand(const Options& options)
         std::fprintf(stderr, "vellacor-cli: %s\n", firstError.c_str());
         return 1;
     }
-    return 0;
+    return interrupted() ? kInterruptedExitCode : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// What every long loop of the engine shares: how it is asked to stop.
+// What every long loop of the engine shares: how it is asked to stop, and a
+// clean vector unit to start from.
 
 #include <functional>
 
@@ -9,9 +10,69 @@
 // costs nothing per bounce.
 inline constexpr long kStopCheckStride = 1L << 16;
 
+// Why: code that ran before a loop may leave the upper halves of the vector
+// registers dirty. Qt 6.4's string hash (qHashBits with VAES on 256-bit
+// registers, reached by every QHash of strings, QCommandLineParser among them)
+// returns without VZEROUPPER, and the C library's AVX-512 string functions
+// work in zmm16..31, which VZEROUPPER does not clear. While any of them is
+// dirty every legacy-SSE instruction of our loops merges into it, and the
+// bounce map runs at a sixth of its speed. Zeroing zmm16..31 and one
+// VZEROUPPER end that; neither changes a value we use, as nothing compiled
+// here keeps data above the low 128 bits or in the upper sixteen registers.
+// CPUs without AVX have no such state and never execute either.
+inline void enterLongLoop()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const int width = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") ? 512 : __builtin_cpu_supports("avx") ? 256 : 0;
+    }();
+    if (width == 512)
+        asm volatile("vpxord %%zmm16, %%zmm16, %%zmm16\n\tvpxord %%zmm17, %%zmm17, %%zmm17\n\t"
+                     "vpxord %%zmm18, %%zmm18, %%zmm18\n\tvpxord %%zmm19, %%zmm19, %%zmm19\n\t"
+                     "vpxord %%zmm20, %%zmm20, %%zmm20\n\tvpxord %%zmm21, %%zmm21, %%zmm21\n\t"
+                     "vpxord %%zmm22, %%zmm22, %%zmm22\n\tvpxord %%zmm23, %%zmm23, %%zmm23\n\t"
+                     "vpxord %%zmm24, %%zmm24, %%zmm24\n\tvpxord %%zmm25, %%zmm25, %%zmm25\n\t"
+                     "vpxord %%zmm26, %%zmm26, %%zmm26\n\tvpxord %%zmm27, %%zmm27, %%zmm27\n\t"
+                     "vpxord %%zmm28, %%zmm28, %%zmm28\n\tvpxord %%zmm29, %%zmm29, %%zmm29\n\t"
+                     "vpxord %%zmm30, %%zmm30, %%zmm30\n\tvpxord %%zmm31, %%zmm31, %%zmm31" ::: "memory");
+    if (width != 0)
+        asm volatile("vzeroupper" ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
+                     "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+#endif
+}
+
 // Asked between strides whether to stop there. Empty means never. A key press
 // in the desktop program, Ctrl-C on a terminal and Python's signal check all
 // arrive through one of these.
 using StopCheck = std::function<bool()>;
 
-inline bool stopRequested(const StopCheck& check) { return check && check(); }
+// The check runs foreign code (an event loop, an interpreter), which may dirty
+// the vector state again; the loop resumes clean.
+inline bool stopRequested(const StopCheck& check)
+{
+    if (!check)
+        return false;
+    const bool stop = check();
+    enterLongLoop();
+    return stop;
+}
+
+// The shape of a long loop: body(i) for i = 0 .. count - 1 until it returns
+// false or a stop is asked for between strides, from a clean vector state.
+// Returns how many bodies returned true.
+template <class Body>
+long long runLongLoop(long long count, const StopCheck& stop, Body&& body)
+{
+    enterLongLoop();
+    long long done = 0;
+    while (done < count) {
+        const long long end = count - done > kStopCheckStride ? done + kStopCheckStride : count;
+        for (; done < end; ++done)
+            if (!body(done))
+                return done;
+        if (done < count && stopRequested(stop))
+            break;
+    }
+    return done;
+}

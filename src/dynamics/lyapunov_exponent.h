@@ -7,7 +7,6 @@
 #include "dynamics/bounce.h"
 #include "dynamics/long_loop.h"
 #include "dynamics/orbit_analysis.h"
-#include "dynamics/wide_registers.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -99,7 +98,7 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
     LyapunovEstimate e;
     Tangent t;
     long done = 0;
-    clearWideRegisters();
+    enterLongLoop();
     auto polled = [&] { return (done & (kStopCheckStride - 1)) == 0 && stopRequested(stop); };
     for (long i = 0; i < transient; ++i) {
         ++done;

@@ -88,6 +88,7 @@ PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry&
                                          double cursorTheta, double tolerance, const std::string& periodText,
                                          char sep)
 {
+    enterLongLoop();
     st.cosTheta = std::cos(cursorTheta);
     st.s0 = cursorS;
     boundaryPoint(st, g, st.cosTheta, st.s0);
@@ -118,6 +119,7 @@ PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry&
 std::optional<int> cornerApproach(BilliardState& st, const TableGeometry& g, double cursorS, double cursorTheta,
                                   double tolerance, int limit)
 {
+    enterLongLoop();
     st.cosTheta = std::cos(cursorTheta);
     st.s0 = cursorS;
     boundaryPoint(st, g, st.cosTheta, st.s0);

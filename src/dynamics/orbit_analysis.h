@@ -6,6 +6,7 @@
 
 #include "dynamics/billiard_state.h"
 #include "dynamics/bounce.h"
+#include "dynamics/long_loop.h"
 #include "geometry/table_geometry.h"
 
 #include <algorithm>
@@ -148,11 +149,13 @@ inline int rescaleProduct(MonodromyMatrix& t)
 // logarithm can add it back) and accumulated into T, which rescaleProduct
 // keeps finite likewise; perBlock(m, v) gets the block number and the value
 // of the unscaled product after it. The bounce loop stays free of
-// calls through pointers: it is the cost of the whole analysis click.
+// calls through pointers: it is the cost of the whole analysis click. A stop
+// asked for ends the series after the block at work.
 template <class PerBlock>
 void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& reference, int blockSize,
-                  int blockCount, PerBlock&& perBlock)
+                  int blockCount, PerBlock&& perBlock, const StopCheck& stop = {})
 {
+    enterLongLoop();
     setBall(st, reference);
     MonodromyMatrix t;
     int rescaleCount = 0;
@@ -177,6 +180,9 @@ void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& re
         t.m22 = b.m21 * old.m12 + b.m22 * old.m22;
         productPowers += rescaleProduct(t);
         perBlock(m, blockValue(t, rescaleCount + productPowers));
+        enterLongLoop(); // perBlock may have drawn through the toolkit
+        if (stopRequested(stop))
+            return;
     }
 }
 

@@ -4,6 +4,7 @@
 // over many tables can report every table that breaks one.
 
 #include "dynamics/bounce.h"
+#include "dynamics/long_loop.h"
 #include "dynamics/boundary.h"
 
 #include <cmath>
@@ -30,6 +31,7 @@ inline OrbitProperties checkOrbit(const TableGeometry& g, BilliardState& st, std
     constexpr double tol = 1e-9;
     const double L = g.perimeter();
     OrbitProperties p;
+    enterLongLoop();
     for (std::int64_t i = 0; i < count; ++i) {
         BilliardState probe = st;
         probe.arcIndex = 0;

@@ -221,7 +221,8 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
                          graph.setBrushColor(kBlack);
                          graph.lineTo(graphColumn(state, m), graphRow(state, v));
                      }
-                 });
+                 },
+                 panel.stop);
 
     panel.label4 = "lg(tr)max: " + formatGeneral(std::ceil(static_cast<double>(state.lgTrMax)), 15, 0, state.sep);
     if (leftOut > 0)

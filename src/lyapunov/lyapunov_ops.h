@@ -30,6 +30,8 @@ struct LyapunovPanel {
     // Called before each plotted segment: make the window visible, repaint it.
     std::function<void()> showWindow;
     std::function<void()> repaintWindow;
+    // Ends the series early, after the block at work; what was computed is kept.
+    StopCheck stop;
 };
 
 // Green axes with four ticks each; leaves the pen black and clears nothing.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dynamics/long_loop.h"
+
 #include <functional>
 #include <string>
 
@@ -18,6 +20,8 @@ struct MainView {
     std::function<void(int)> progress;
     // Which run of the queue is at work (index from 0, count).
     std::function<void(int, int)> seriesRun;
+    // Asked between the passes of a run whether to stop there (Esc).
+    StopCheck stop;
 
     template <class F, class... A>
     static void call(const F& f, A&&... args)

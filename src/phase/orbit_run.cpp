@@ -38,23 +38,37 @@ std::string takeDataFileFailure(ProgramState& state)
                          std::string(std::strerror(state.dataFile.failedErrno)) + ". No rows were written.");
 }
 
-void plotOrbit(ProgramState& state, Canvas& phaseImage, long passes, long perPass, MainView& view)
+PassesDone plotOrbit(ProgramState& state, Canvas& phaseImage, long passes, long perPass, MainView& view)
 {
     const MarkStamp stamp(phaseImage, state.markSize);
     const PhaseWindow w = state.window;
     const int m = state.markSize;
-    runPasses(state, passes, perPass, view,
+    return runPasses(state, passes, perPass, view,
               [&](const BilliardState& st) { markHit(phaseImage, stamp, m, w, st.s, st.theta); });
 }
 
-void finishRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, bool save, MainView& view)
+std::string readyText(const PassesDone& done)
 {
-    BilliardState& st = state.billiard;
+    if (!done.stopped)
+        return "ready!";
+    return "stopped after " + std::to_string(done.bounces) + " bounces";
+}
+
+void finishRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, bool save, MainView& view,
+               const PassesDone& done)
+{
     if (controls.grid)
-        drawGrid(phaseImage, state.geometry, state.window, st, state.window.scaleX, state.window.scaleY);
+        drawGrid(phaseImage, state.geometry, state.window, state.billiard, state.window.scaleX,
+                 state.window.scaleY);
+    endRun(state, phaseImage, save, view, done);
+}
+
+void endRun(ProgramState& state, const Canvas& phaseImage, bool save, MainView& view, const PassesDone& done)
+{
+    const BilliardState& st = state.billiard;
     closeRunDataFile(state.dataFile);
     state.resume = ResumeState{st.hitX, st.hitY, st.newVx, st.newVy};
-    MainView::call(view.label8, "ready!");
+    MainView::call(view.label8, readyText(done));
     MainView::call(view.button1Caption, "continue");
     refreshStamp(state);
     if (save)
@@ -80,22 +94,23 @@ void runGo(ProgramState& state, Canvas& phaseImage, const PanelTexts& texts, con
     ++state.runCounter;
     prepareMarks(state, phaseImage, controls);
 
+    PassesDone done;
     if (controls.dataFile && isOpen(state.dataFile)) {
         const MarkStamp stamp(phaseImage, state.markSize);
         const PhaseWindow w = state.window;
         const int m = state.markSize;
         RunDataFile& file = state.dataFile;
-        runPasses(state, 1000, state.repeatCount, view, [&](const BilliardState& b) {
+        done = runPasses(state, 1000, state.repeatCount, view, [&](const BilliardState& b) {
             markHit(phaseImage, stamp, m, w, b.s, b.theta);
             writeRunDataRow(file, b.hitX, b.hitY, b.s, b.theta);
         });
     } else {
-        plotOrbit(state, phaseImage, 1000, state.repeatCount, view);
+        done = plotOrbit(state, phaseImage, 1000, state.repeatCount, view);
     }
 
     // The status line shows the corners until the save is through, then kx.
     MainView::call(view.label11, cornersText(state.geometry, state.sep));
-    finishRun(state, phaseImage, controls, controls.savePortrait, view);
+    finishRun(state, phaseImage, controls, controls.savePortrait, view, done);
     std::string status = formatGeneral(state.window.kx, 15, 0, state.sep);
     if (const std::string failure = takeDataFileFailure(state); !failure.empty())
         status += "\n" + failure;
@@ -108,8 +123,8 @@ void runDoubleClick(ProgramState& state, Canvas& phaseImage, const std::string& 
     state.repeatCount = textToInteger(repeatText);
     resetProgress(state, view);
     prepareMarks(state, phaseImage, controls);
-    plotOrbit(state, phaseImage, 1001, static_cast<long>(state.repeatCount) + 1, view);
-    finishRun(state, phaseImage, controls, controls.savePortrait, view);
+    const PassesDone done = plotOrbit(state, phaseImage, 1001, static_cast<long>(state.repeatCount) + 1, view);
+    finishRun(state, phaseImage, controls, controls.savePortrait, view, done);
 }
 
 void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& path, MainView& view)

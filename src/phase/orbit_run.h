@@ -6,6 +6,7 @@
 #include "phase/program_state.h"
 
 #include "dynamics/bounce.h"
+#include "dynamics/long_loop.h"
 
 #include <stdexcept>
 #include <string>
@@ -28,24 +29,40 @@ inline void stepProgress(ProgramState& state, MainView& view)
     MainView::call(view.progress, state.progress);
 }
 
+// How a run's passes ended: all of them, or stopped at the end of one.
+struct PassesDone {
+    long long bounces = 0;
+    bool stopped = false;
+};
+
 // `passes` passes of `perPass` bounces each, the progress bar stepping after
 // every pass. perBounce runs after each bounce with the state moved to the hit.
+// Between passes the view's stop check may end the run early.
 template <class PerBounce>
-void runPasses(ProgramState& state, long passes, long perPass, MainView& view, PerBounce&& perBounce)
+PassesDone runPasses(ProgramState& state, long passes, long perPass, MainView& view, PerBounce&& perBounce)
 {
     BilliardState& st = state.billiard;
     const TableGeometry& g = state.geometry;
+    PassesDone done;
+    enterLongLoop();
     for (long pass = 0; pass < passes; ++pass) {
         for (long i = 0; i < perPass; ++i) {
             bounceOrThrow(st, g);
             perBounce(st);
         }
+        done.bounces += perPass > 0 ? perPass : 0;
         stepProgress(state, view);
+        enterLongLoop(); // the progress bar's drawing ran in between
+        if (pass + 1 < passes && stopRequested(view.stop)) {
+            done.stopped = true;
+            break;
+        }
     }
+    return done;
 }
 
 // Plots the current orbit into the window for passes x perPass bounces, marks only.
-void plotOrbit(ProgramState& state, Canvas& phaseImage, long passes, long perPass, MainView& view);
+PassesDone plotOrbit(ProgramState& state, Canvas& phaseImage, long passes, long perPass, MainView& view);
 
 // "go" / "continue": launches (or continues the held orbit), plots 1000 x
 // repeat bounces, draws the grid, keeps the last hit, saves when asked.
@@ -57,9 +74,16 @@ void runGo(ProgramState& state, Canvas& phaseImage, const PanelTexts& texts, con
 void runDoubleClick(ProgramState& state, Canvas& phaseImage, const std::string& repeatText,
                     const RunControls& controls, MainView& view);
 
-// The end of every run: grid, data file closed, last hit kept, "ready!",
-// "continue", stamp, and the portrait saved when `save` is set.
-void finishRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, bool save, MainView& view);
+// The end of every run: grid, data file closed, last hit kept, "ready!" (or,
+// for a run stopped early, how far it came), "continue", stamp, and the
+// portrait saved when `save` is set.
+void finishRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, bool save, MainView& view,
+               const PassesDone& done = {});
+// The same without the grid, for runs whose grid is already drawn.
+void endRun(ProgramState& state, const Canvas& phaseImage, bool save, MainView& view, const PassesDone& done = {});
+
+// Label8 after a run: "ready!", or "stopped after N bounces".
+std::string readyText(const PassesDone& done);
 
 // "load": reads a portrait back with the b, rr and window its path carries.
 void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& path, MainView& view);

@@ -2,6 +2,7 @@
 
 #include "phase/orbit_run.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ struct SeriesStep {
 // single precision and the products extended, as they always were.
 std::vector<SeriesStep> seriesSteps(char sep);
 
+// The first part of a run of the queue, on the program's records: the boxes,
+// the table, the launch (heading `dataFile`), the run count, the scales of the
+// whole phase plane and the mark size.
+void prepareSeriesRun(ProgramState& state, const SeriesStep& step, const PanelTexts& boxes,
+                      const RunControls& controls, MainView& view, RunDataFile& dataFile);
+
+// The drawing part: the image blanked, the whole phase plane plotted without
+// the window's test, then the grid when ticked.
+PassesDone plotSeriesRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, MainView& view);
+
 // One run of the queue, up to (not including) the save: boxes, table, launch,
 // the whole phase plane blanked and plotted without the window's test, grid,
 // data file closed, last hit kept, "ready!", "continue", stamp.
@@ -30,6 +41,22 @@ void runSeriesStep(ProgramState& state, Canvas& phaseImage, const SeriesStep& st
 // directory as it is, when it can be neither created nor entered.
 bool enterSeriesDirectory(ProgramState& state);
 
-// The whole queue as the desktop runs it, one table after the other.
-void runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
-               MainView& view);
+// How the queue spreads its runs.
+struct SeriesQueue {
+    int jobs = 1; // portraits drawn at once, each on a thread of its own
+    // The runs whose portraits are made (a shard); empty: all of them.
+    std::function<bool(int index)> owns;
+    // After each save, in queue order.
+    std::function<void(int index, const std::string& name)> saved;
+};
+
+// The whole queue. The portraits are drawn on `queue.jobs` threads; everything
+// else (boxes, launches, data file, labels, the save) happens on the calling
+// thread in queue order, so the records, the image, the working directory and
+// the files end as one run after the other leaves them. view.stop is polled
+// about 30 times a second while the calling thread waits; when it says stop,
+// the queue ends after the run in progress. A failed save stops the queue
+// there with FileError, the portraits before it written. Returns how many runs
+// of the queue were made.
+int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
+               MainView& view, const SeriesQueue& queue = {});

@@ -49,7 +49,9 @@ void zoomTo(ProgramState& state, Canvas& phaseImage, int x, int y, const RunCont
     st.s0 = state.cursorS;
     st.cosTheta = std::cos(state.cursorTheta);
     boundaryPoint(st, state.geometry, st.cosTheta, st.s0);
-    plotOrbit(state, phaseImage, 1001, static_cast<long>(state.repeatCount) + 1, view);
+    const PassesDone done = plotOrbit(state, phaseImage, 1001, static_cast<long>(state.repeatCount) + 1, view);
+    if (done.stopped) // the status line says so only when the re-plot was cut short
+        MainView::call(view.label8, readyText(done));
 
     refreshStamp(state);
     if (controls.savePortrait)

@@ -285,7 +285,7 @@ Rgb Canvas::pixel(int x, int y) const
     return fromArgb(reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y))[x]);
 }
 
-bool Canvas::saveBitmap(const std::string& path, std::string& error) const
+std::vector<unsigned char> Canvas::bitmapBytes() const
 {
     const std::size_t rowBytes = (std::size_t(width_) * 3 + 3) & ~std::size_t(3);
     const std::size_t imageBytes = rowBytes * std::size_t(height_);
@@ -313,7 +313,12 @@ bool Canvas::saveBitmap(const std::string& path, std::string& error) const
             row[3 * x + 2] = (src[x] >> 16) & 0xFF;
         }
     }
+    return out;
+}
 
+bool Canvas::saveBitmap(const std::string& path, std::string& error) const
+{
+    const std::vector<unsigned char> out = bitmapBytes();
     return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), error);
 }
 

@@ -62,6 +62,8 @@ public:
     // Writes the surface as a 24-bit bitmap file. Returns false with a message
     // naming the file when it cannot be written.
     bool saveBitmap(const std::string& path, std::string& error) const;
+    // The bytes of that file.
+    std::vector<unsigned char> bitmapBytes() const;
     // Replaces the surface's picture by a picture file (bitmap, PNG, JPEG),
     // scaled to nothing: the picture keeps its size, drawn from the top left.
     // Returns false, changing nothing, when the file is not a readable picture.

@@ -4,9 +4,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -122,6 +124,63 @@ TEST_F(Handlers, TheWindowsPortraitIsTheCommandLinesPortrait)
     name.pop_back();
     EXPECT_EQ(name, saved.front().filename().string());
     EXPECT_TRUE(slurp(fs::path("cli") / name) == slurp(saved.front()));
+}
+
+// Esc stops a long run at the end of a pass, and it ends as a finished run
+// does; a click that arrives meanwhile is dropped, neither run in the middle
+// nor afterwards.
+TEST_F(Handlers, EscStopsALongRunAndOtherInputIsDropped)
+{
+    typeAll("0.5", "2", "1", "45", "100000"); // a hundred million bounces
+    form().CheckBox2->setChecked(true);
+    // A click on "save draft" that comes during the run.
+    const QPointF centre = QRectF(form().Button3->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(form().Button3, new QMouseEvent(type, centre, form().Button3->mapToGlobal(centre),
+                                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(form().Edit5, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    form().Button1->click(); // no events handled before the run starts
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+    const QString label = form().Label8->text();
+    ASSERT_TRUE(label.startsWith("stopped after ")) << label.toStdString();
+    EXPECT_LT(label.section(QLatin1Char(' '), 2, 2).toLongLong(), 100000000LL);
+    EXPECT_EQ(form().Button1->text(), "continue");
+    EXPECT_TRUE(state_.resume.held());
+    EXPECT_EQ(form().ProgressBar1->value(), state_.progress);
+    std::vector<fs::path> saved;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() == ".bmp")
+            saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 1u); // the portrait, and no draft
+    EXPECT_EQ(saved.front().filename().string().rfind("fk_B_", 0), 0u);
+    const std::vector<unsigned char> picture = form().faziskep->canvas().bitmapBytes();
+    EXPECT_TRUE(slurp(saved.front()) == std::string(picture.begin(), picture.end()));
+}
+
+// Esc during the queue ends it after the portrait in progress, which is saved
+// and shown.
+TEST_F(Handlers, EscStopsTheQueueAfterThePortraitInProgress)
+{
+    typeAll("0.5", "2", "1", "45", "2");
+    QCoreApplication::postEvent(form().Edit5, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    form().sorozat->click();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+    EXPECT_EQ(form().Label8->text(), "stopped after run 1 of 440");
+    EXPECT_EQ(form().Edit1->text(), "0.5");
+    EXPECT_EQ(form().Edit2->text(), "10");
+    EXPECT_EQ(form().Button1->text(), "continue");
+    EXPECT_EQ(fs::current_path(), dir_ / "grafikon");
+    std::vector<fs::path> saved;
+    for (const auto& e : fs::directory_iterator(dir_ / "grafikon"))
+        if (e.path().extension() == ".bmp")
+            saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 1u);
+    const std::vector<unsigned char> picture = form().faziskep->canvas().bitmapBytes();
+    EXPECT_TRUE(slurp(saved.front()) == std::string(picture.begin(), picture.end()));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "cli_fixture.h"
 #include "read_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,30 @@ TEST_F(Cli, SeriesFilesDoNotDependOnJobsOrShards)
     for (const std::string& name : files(dir_ / "half"))
         EXPECT_EQ(slurp(dir_ / "half" / name), slurp(dir_ / "one" / name)) << name;
     EXPECT_EQ(one.front().rfind("fk_B_0.50000_rr_10.00000_i_", 0), 0u);
+}
+
+// Ctrl-C stops a command at its next check (the queue: after the portrait in
+// progress): what was computed is written and the exit code is 130, as for a
+// process ended by SIGINT.
+TEST_F(Cli, CtrlCWritesWhatWasComputed)
+{
+    const std::string kCtrlCAfterASecond = "timeout --preserve-status -s INT 1";
+    const Result trace = run("trace --b 0.5 --rr 2 --distance 1 --angle 45 --bounces 2000000000 --last-only", kCtrlCAfterASecond);
+    EXPECT_EQ(trace.code, 130) << trace.err;
+    EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), 1) << trace.out;
+
+    const Result portrait = run("portrait --b 0.5 --rr 2 --distance 1 --angle 45 --repeat 10000000 --out-dir pics", kCtrlCAfterASecond);
+    EXPECT_EQ(portrait.code, 130) << portrait.err;
+    ASSERT_FALSE(portrait.out.empty());
+    EXPECT_TRUE(fs::exists(dir_ / "pics" / portrait.out.substr(0, portrait.out.size() - 1))) << portrait.out;
+
+    // About a second a portrait.
+    const Result queue = run("series --distance 1 --angle 45 --repeat 20000 --out-dir queue --jobs 1", kCtrlCAfterASecond);
+    EXPECT_EQ(queue.code, 130) << queue.err;
+    const auto saved = files(dir_ / "queue");
+    EXPECT_GE(saved.size(), 1u);
+    EXPECT_LT(saved.size(), 440u);
+    EXPECT_EQ(std::count(queue.out.begin(), queue.out.end(), '\n'), static_cast<long>(saved.size()));
 }
 
 } // namespace

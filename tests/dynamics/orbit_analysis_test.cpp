@@ -213,6 +213,13 @@ TEST(GrowthSeries, RescalingLeavesTheLogarithmOfThePlainProduct)
     ASSERT_EQ(values.size(), expected.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_NEAR(values[i], expected[i], 1e-6 * std::fabs(expected[i])) << "block " << i + 1;
+
+    // A stop (Ctrl-C) after the second block keeps the blocks computed.
+    std::vector<double> stopped;
+    growthSeries(
+        t.st, t.g, start, 50, 4, [&](int, double v) { stopped.push_back(v); },
+        [&] { return stopped.size() == 2; });
+    EXPECT_EQ(stopped, std::vector<double>(values.begin(), values.begin() + 2));
 }
 
 TEST(CornerApproach, InclusiveToleranceAndTheStepLimit)

@@ -1,5 +1,6 @@
 #include "phase_fixture.h"
 
+#include "phase/image_files.h"
 #include "platform/conversion.h"
 
 #include <cmath>
@@ -129,6 +130,53 @@ TEST_F(Runs, ProblemBeforeAnyLaunchIsReported)
     w.state.billiard.x = 50.0; // a ball off the table that was never launched
     w.state.billiard.y = 50.0;
     EXPECT_THROW(runDoubleClick(w.state, w.phase, "1", RunControls{}, w.view), BounceProblem);
+}
+
+// Esc between passes: the run ends as one that had ended there. Its orbit is
+// the one a plain loop of bounces reaches, its rows are the bounces made, and
+// the portrait of the stopped picture is saved.
+TEST_F(Runs, AStoppedRunEndsWhereItStoppedAndSavesItsPortrait)
+{
+    const struct {
+        const char* name;
+        int passesBeforeStop;
+        bool doubleClick;
+    } cases[] = {{"go", 3, false}, {"double click", 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow w;
+        w.type({"0.5", "2", "1", "45", "7"});
+        const RunControls controls{.dataFile = true, .savePortrait = true};
+        int checks = 0;
+        const auto stopAfterPasses = [&] { return ++checks == c.passesBeforeStop; };
+        long bounces;
+        if (c.doubleClick) {
+            w.go({.grid = false}); // places the ball on its orbit; the double click continues it
+            w.view.stop = stopAfterPasses;
+            runDoubleClick(w.state, w.phase, "7", controls, w.view);
+            bounces = 1000L * 7 + c.passesBeforeStop * 8L;
+        } else {
+            w.view.stop = stopAfterPasses;
+            w.go(controls);
+            bounces = c.passesBeforeStop * 7L;
+            EXPECT_EQ(countLines(slurp("adat.dat")), 17 + bounces);
+        }
+        const long made = c.doubleClick ? c.passesBeforeStop * 8L : bounces;
+        EXPECT_EQ(w.texts["Label8"], "stopped after " + std::to_string(made) + " bounces");
+        EXPECT_EQ(w.texts["Button1"], "continue");
+        EXPECT_EQ(w.progress.back(), c.passesBeforeStop);
+
+        FakeWindow plain;
+        plain.type({"0.5", "2", "1", "45", "0"});
+        plain.go({.grid = false}); // the launch alone; the grid would move the ball
+        for (long i = 0; i < bounces; ++i)
+            ASSERT_TRUE(bounce(plain.state.billiard, plain.state.geometry));
+        EXPECT_EQ(w.state.resume.x, plain.state.billiard.hitX);
+        EXPECT_EQ(w.state.resume.vy, plain.state.billiard.newVy);
+
+        const std::vector<unsigned char> picture = w.phase.bitmapBytes();
+        EXPECT_EQ(slurp(portraitName(w.state)), std::string(picture.begin(), picture.end()));
+    }
 }
 
 } // namespace

@@ -80,4 +80,146 @@ TEST_F(Series, AStepOnItsOwnDrawsWhatItDrawsInTheQueue)
     EXPECT_TRUE(alone.phase.image() == queue.phase.image());
 }
 
+// Everything the queue leaves behind: the records, the window's texts, the
+// image, the working directory and every file below `root`.
+struct QueueEnd {
+    std::map<std::string, std::string> texts;
+    std::string records;
+    std::vector<unsigned char> picture;
+    int penX = 0, penY = 0;
+    std::filesystem::path where;
+    std::map<std::string, std::string> files;
+};
+
+template <class T>
+void addBytes(std::string& out, const T& record)
+{
+    out.append(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+QueueEnd queueEnd(const FakeWindow& w, const std::filesystem::path& root)
+{
+    QueueEnd end{w.texts, {}, w.phase.bitmapBytes(), w.phase.penX(), w.phase.penY(),
+                 std::filesystem::relative(std::filesystem::current_path(), root), {}};
+    const ProgramState& s = w.state;
+    addBytes(end.records, s.geometry);
+    addBytes(end.records, s.window);
+    addBytes(end.records, s.resume);
+    for (double v : {s.billiard.x, s.billiard.y, s.billiard.vx, s.billiard.vy, s.billiard.hitX, s.billiard.hitY,
+                     s.billiard.newVx, s.billiard.newVy, s.billiard.s, s.billiard.theta, s.billiard.flight, s.bTyped})
+        addBytes(end.records, v);
+    for (int v : {s.runCounter, s.repeatCount, s.markSize, s.progress, int(s.paramsEdited), s.billiard.arcIndex})
+        addBytes(end.records, v);
+    end.records += s.imageStamp;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            end.files[std::filesystem::relative(e.path(), root).string()] = slurp(e.path());
+    return end;
+}
+
+void expectSameEnd(const QueueEnd& threads, const QueueEnd& oneByOne)
+{
+    EXPECT_EQ(threads.texts, oneByOne.texts);
+    EXPECT_TRUE(threads.records == oneByOne.records);
+    EXPECT_TRUE(threads.picture == oneByOne.picture);
+    EXPECT_EQ(threads.penX, oneByOne.penX);
+    EXPECT_EQ(threads.penY, oneByOne.penY);
+    EXPECT_EQ(threads.where, oneByOne.where);
+    ASSERT_EQ(threads.files.size(), oneByOne.files.size());
+    for (const auto& [name, bytes] : oneByOne.files) {
+        const auto found = threads.files.find(name);
+        ASSERT_NE(found, threads.files.end()) << name;
+        EXPECT_TRUE(found->second == bytes) << name;
+    }
+}
+
+// A window in the middle of its work: zoomed, a picture on the image, boxes
+// typed, a comma for the decimal separator.
+struct QueueStart {
+    FakeWindow w;
+    PanelTexts boxes{"0,5", "3", "1,25", "60", "0"};
+    explicit QueueStart(const std::filesystem::path& root)
+    {
+        std::filesystem::create_directories(root);
+        std::filesystem::current_path(root);
+        w.state.sep = ',';
+        w.type(boxes);
+        w.go();
+        w.state.window.kn = 0.75;
+        w.state.window.pn = 0.25;
+        w.state.window.px = 2.5;
+        w.texts["Label8"] = "";
+    }
+};
+
+// The one-thread queue: one run after the other, each saved where it ends.
+void queueOneByOne(FakeWindow& w, const PanelTexts& boxes, int runs = kSeriesRuns)
+{
+    const RunControls controls{.pointSizeIndex = 1, .colour = kBlue};
+    for (const SeriesStep& step : seriesSteps(w.state.sep)) {
+        if (step.index == runs)
+            break;
+        runSeriesStep(w.state, w.phase, step, boxes, controls, w.view);
+        enterSeriesDirectory(w.state);
+        savePortrait(w.state, w.phase);
+    }
+}
+
+TEST_F(Series, TheQueueOnThreadsEndsAsTheOneThreadQueue)
+{
+    QueueStart one(dir_ / "one");
+    queueOneByOne(one.w, one.boxes);
+    const QueueEnd oneByOne = queueEnd(one.w, dir_ / "one");
+    ASSERT_EQ(oneByOne.files.size(), 440u + 2u); // the portraits and two data files
+
+    QueueStart three(dir_ / "three");
+    const RunControls controls{.pointSizeIndex = 1, .colour = kBlue};
+    std::vector<int> saved;
+    EXPECT_EQ(runSeries(three.w.state, three.w.phase, three.boxes, controls, three.w.view,
+                        {.jobs = 3, .saved = [&](int index, const std::string&) { saved.push_back(index); }}),
+              440);
+    expectSameEnd(queueEnd(three.w, dir_ / "three"), oneByOne);
+    ASSERT_EQ(saved.size(), 440u);
+    for (int i = 0; i < 440; ++i)
+        ASSERT_EQ(saved[i], i);
+}
+
+// Esc during the queue ends it after the portrait in progress (here on one
+// thread); a portrait that cannot be written stops it there with the file's
+// message (here on two).
+TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
+{
+    QueueStart one(dir_ / "one");
+    queueOneByOne(one.w, one.boxes, 3);
+    const QueueEnd oneByOne = queueEnd(one.w, dir_ / "one");
+
+    QueueStart stopped(dir_ / "stopped");
+    int saves = 0;
+    stopped.w.view.stop = [&] { return saves == 3; };
+    EXPECT_EQ(runSeries(stopped.w.state, stopped.w.phase, stopped.boxes, {.pointSizeIndex = 1, .colour = kBlue},
+                        stopped.w.view, {.jobs = 1, .saved = [&](int, const std::string&) { ++saves; }}),
+              3);
+    expectSameEnd(queueEnd(stopped.w, dir_ / "stopped"), oneByOne);
+
+    // The fourth portrait's name is taken by a directory.
+    QueueStart four(dir_ / "four");
+    queueOneByOne(four.w, four.boxes, 4);
+    const std::string fourth = portraitName(four.w.state);
+    QueueStart failed(dir_ / "failed");
+    std::filesystem::create_directories(dir_ / "failed" / "grafikon" / fourth);
+    try {
+        runSeries(failed.w.state, failed.w.phase, failed.boxes, {.pointSizeIndex = 1, .colour = kBlue},
+                  failed.w.view, {.jobs = 2});
+        ADD_FAILURE() << "the queue went on past a portrait it could not write";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(fourth), std::string::npos) << e.what();
+    }
+    int portraits = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "failed" / "grafikon"))
+        portraits += e.is_regular_file() && e.path().extension() == ".bmp";
+    EXPECT_EQ(portraits, 3);
+    EXPECT_EQ(failed.w.state.runCounter, four.w.state.runCounter);
+    EXPECT_EQ(failed.w.texts["Edit2"], "10,15");
+}
+
 } // namespace
