@@ -139,6 +139,8 @@ void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
     const double left = a.left, top = a.top, right = a.left + a.width, bottom = a.top + a.height;
     // The frame lies just outside the plot, hiding no point on its edges.
     p.drawRect(QRectF(left - line / 2, top - line / 2, a.width + line, a.height + line));
+    // Flat ends: a tick stops at the plot's edge instead of reaching into it.
+    p.setPen(QPen(Qt::black, line, Qt::SolidLine, Qt::FlatCap));
     p.setFont(font(f));
 
     const Ticks xs = xTicks(frame, a.width, f);
@@ -319,7 +321,11 @@ PlotArea plotArea(const FigureFrame& frame)
     a.left = int(std::lround((kPad + kLine + kGap + yLabels + kGap + kTick) * f));
     double right = 2.0;
     if (frame.colourScale) {
-        const double labels = widest(scaleTicks(*frame.colourScale, barHeightOf(*frame.colourScale, a, f), f));
+        double labels = widest(scaleTicks(*frame.colourScale, barHeightOf(*frame.colourScale, a, f), f));
+        // A count scale's top is known only once the points are counted, and
+        // the plot's size must not depend on it: room for the widest, 10⁹.
+        if (frame.colourScale->logarithmic)
+            labels = std::max(labels, textWidthEstimate("10\xe2\x81\xb9"));
         const double noValue
             = frame.colourScale->showsNoValue ? kGap + kMarkFont * textWidthEstimate(kNoValueText) - kTick : 0.0;
         right = kBarGap + kBarWidth + kTick + kGap + std::max(labels, noValue) + kGap + kLine + kPad;

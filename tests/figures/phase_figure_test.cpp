@@ -92,15 +92,30 @@ TEST_F(FigureFiles, CircleOrbitLiesInTheRowOfItsAngleAcrossTheWholeAxis)
 TEST_F(FigureFiles, VerticalTwoBounceOrbitMarksExactlyTwoPlaces)
 {
     const TableGeometry g = built(0.5, 2.0);
-    PhaseFigure f;
-    f.starts = {{g.sEnd1 / 2, 90.0}};
-    f.bounces = 12; // unstable: see the counting's test
-    ASSERT_TRUE(writePhaseFigure(f, path("two.png")));
-    const QImage image(QString::fromStdString(path("two.png")));
-    EXPECT_EQ(image.size(), QSize(1200, 900));
-    const Pixels hits = pixelsOf(image, areaOf(f), qualitativeColour(0));
-    EXPECT_EQ(hits.count, 2);
-    EXPECT_EQ(hits.rows.size(), 1u);
+    for (const PhaseColouring colouring : {PhaseColouring::orbit, PhaseColouring::density}) {
+        PhaseFigure f;
+        f.starts = {{g.sEnd1 / 2, 90.0}};
+        f.bounces = 12; // unstable: see the counting's test
+        f.colouring = colouring;
+        bool complete = false;
+        const FigureFrame frame = phaseFigureFrame(f, {}, complete);
+        const PlotArea a = plotArea(frame);
+        // The points are drawn one image pixel to one figure pixel.
+        EXPECT_EQ(frame.plot.size(), QSize(a.width, a.height));
+        ASSERT_TRUE(writePhaseFigure(f, path("two.png")));
+        const QImage image(QString::fromStdString(path("two.png")));
+        EXPECT_EQ(image.size(), QSize(1200, 900));
+        long marked = 0;
+        std::set<int> rows;
+        for (int y = a.top; y < a.top + a.height; ++y)
+            for (int x = a.left; x < a.left + a.width; ++x)
+                if ((image.pixel(x, y) & 0xffffff) != 0xffffff) {
+                    ++marked;
+                    rows.insert(y);
+                }
+        EXPECT_EQ(marked, 2);
+        EXPECT_EQ(rows.size(), 1u);
+    }
 }
 
 PhaseFigure mixedTable()
