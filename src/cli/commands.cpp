@@ -1,7 +1,9 @@
 #include "cli/commands.h"
 
+#include "cli/interrupt.h"
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
+#include "dynamics/orbit.h"
 #include "platform/conversion.h"
 
 #include <cmath>
@@ -103,29 +105,33 @@ int runTrace(const Options& options)
     RunDataFile dataFile;
     buildGeometry(g, window, b, rr);
     st.s0 = distance;
-    st.cosTheta = std::cos(angle * kPi * (1.0 / 180.0));
+    st.cosTheta = std::cos(launchRadians(angle));
 
     // The header goes to standard output only when the whole file is asked for.
     std::FILE* sink = lastOnly ? std::fopen("/dev/null", "w") : stdout;
     dataFile.redirect = sink;
     launch(st, g, window, dataFile, b);
-    for (int i = 0; i < bounces; ++i) {
-        if (!bounce(st, g)) {
-            closeRunDataFile(dataFile);
-            std::printf("%s", kProblemText);
-            return 1;
-        }
-        if (!lastOnly)
-            writeRunDataRow(dataFile, st.hitX, st.hitY, st.s, st.theta);
+    std::int64_t done = 0;
+    try {
+        done = runOrbit(st, g, bounces, interruptCheck(), [&](const BilliardState& hit) {
+            if (!lastOnly)
+                writeRunDataRow(dataFile, hit.hitX, hit.hitY, hit.s, hit.theta);
+        });
+    } catch (const BounceProblem& e) {
+        closeRunDataFile(dataFile);
+        std::printf("%s", e.what());
+        return 1;
     }
     closeRunDataFile(dataFile);
     if (lastOnly) {
         std::fclose(sink);
-        if (bounces > 0) {
+        if (done > 0) {
             char row[160];
             const int n = formatRunDataRow(row, st.hitX, st.hitY, st.s, st.theta);
             std::fwrite(row, 1, static_cast<std::size_t>(n), stdout);
         }
     }
+    if (done < bounces)
+        return kInterruptedExitCode;
     return 0;
 }
