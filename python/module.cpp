@@ -12,11 +12,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -88,7 +88,7 @@ TableGeometry makeTable(double b, double rr)
     const double fields[] = {g.alpha, g.delta, g.r, g.R8, g.R, g.x1, g.y1, g.x2, g.y2, g.x3, g.y3, g.x4, g.y4,
                              g.sEnd1, g.sEnd2, g.sEnd3, g.sEnd4};
     for (double v : fields)
-        if (!std::isfinite(v))
+        if (!std::isfinite(v) || !(g.r > 0.0 && g.R8 > 0.0 && g.R > 0.0))
             badArgument("rr", rr, "be small enough for b = " + std::string(py::str(py::float_(b)))
                                       + " to give a finite table");
     return g;
@@ -134,7 +134,7 @@ struct StartState {
 // What the periodic-orbit analysis found, in Python's terms.
 struct PeriodicResult {
     std::optional<int> period;
-    std::optional<std::array<int, 3>> counts;
+    std::optional<std::tuple<int, int, int>> counts;
     std::optional<double> trace, m11, m12, m21, m22;
     std::optional<std::string> stability;
     bool grazes = false;
@@ -145,7 +145,7 @@ PeriodicResult periodicResult(const PeriodicOrbit& orbit)
 {
     PeriodicResult r;
     if (orbit.searched)
-        r.counts = std::array<int, 3>{orbit.counts[0], orbit.counts[1], orbit.counts[2]};
+        r.counts = std::make_tuple(orbit.counts[0], orbit.counts[1], orbit.counts[2]);
     r.text = periodicOrbitText(orbit, '.');
     if (orbit.period == kNoPeriod)
         return r;
@@ -339,7 +339,7 @@ argument.)doc";
         },
         "table"_a, "s"_a, "theta"_a, "n"_a, py::kw_only(), "degrees"_a = false, kOrbitDoc);
 
-    py::class_<PeriodicResult>(m, "PeriodicOrbit", "The result of periodic(); see its help.")
+    py::class_<PeriodicResult>(m, "PeriodicOrbit", "What periodic() found: period, counts, trace, m11, m12, m21, m22, stability, grazes, text.")
         .def_readonly("period", &PeriodicResult::period)
         .def_readonly("counts", &PeriodicResult::counts)
         .def_readonly("trace", &PeriodicResult::trace)

@@ -1,0 +1,74 @@
+import os
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import pytest
+import vellacor
+
+# Each call would run for many seconds; SIGINT arrives after 0.3 s.
+INTERRUPTED = textwrap.dedent("""
+    import os, signal, sys, threading, time
+    import vellacor
+    table = vellacor.Table(0.5, 2.0)
+    calls = {
+        "orbit": lambda: vellacor.orbit(table, 1.0, 0.7, 60_000_000),
+        "growth_series": lambda: vellacor.growth_series(table, 1.0, 0.7, block_size=1000, blocks=1_000_000),
+        "periodic": lambda: vellacor.periodic(table, 1.0, 0.7, period=2_000_000_000),
+    }
+    threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+    start = time.monotonic()
+    try:
+        calls[sys.argv[1]]()
+    except KeyboardInterrupt:
+        print(time.monotonic() - start)
+        sys.exit(0)
+    sys.exit("the call ran to its end")
+""")
+
+
+@pytest.mark.parametrize("call", ["orbit", "growth_series", "periodic"])
+def test_sigint_interrupts_a_long_call(call):
+    done = subprocess.run([sys.executable, "-c", INTERRUPTED, call], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    # Stopped soon after the signal, not at the end of the call.
+    assert float(done.stdout) < 2.0
+
+
+def usable_cores():
+    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+
+
+@pytest.mark.skipif(usable_cores() < 2, reason="needs two cores")
+def test_two_threads_run_long_calls_side_by_side():
+    table = vellacor.Table(0.25, 11.95)
+
+    def call():
+        vellacor.growth_series(table, 2.5, 0.3, block_size=500, blocks=10_000)
+
+    def serial():
+        call()
+        call()
+
+    def parallel():
+        threads = [threading.Thread(target=call) for _ in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+
+    def seconds(run):
+        start = time.perf_counter()
+        run()
+        return time.perf_counter() - start
+
+    # Other work on a shared machine can take a core for a while: the best of
+    # a few rounds shows what the module allows.
+    best = 0.0
+    for _ in range(4):
+        best = max(best, seconds(serial) / seconds(parallel))
+        if best >= 1.7:
+            break
+    assert best >= 1.7
