@@ -6,8 +6,11 @@
 #include "dynamics/orbit.h"
 #include "platform/conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
+#include <unistd.h>
 
 QCommandLineOption valueOption(const char* name, const char* help, const char* valueName)
 {
@@ -66,6 +69,44 @@ std::string Options::boxText(const QString& name) const
 {
     real(name);
     return required(name).toStdString();
+}
+
+ShardOption shardOption(const Options& options)
+{
+    if (!options.isSet("shard"))
+        return {};
+    const QString text = options.text("shard");
+    const QStringList parts = text.split('/');
+    bool ok1 = false, ok2 = false;
+    ShardOption s;
+    if (parts.size() == 2) {
+        s.index = parts[0].toInt(&ok1);
+        s.count = parts[1].toInt(&ok2);
+    }
+    if (!ok1 || !ok2 || s.count < 1 || s.index < 0 || s.index >= s.count)
+        throw UsageError("option --shard: '" + text.toStdString() + "' is not I/K with 0 <= I < K");
+    return s;
+}
+
+int jobsOption(const Options& options)
+{
+    if (!options.isSet("jobs"))
+        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int jobs = options.integer("jobs");
+    if (jobs < 1)
+        throw UsageError("option --jobs: '" + options.text("jobs").toStdString() + "' is not a positive count");
+    return jobs;
+}
+
+void showProgress(std::size_t done, std::size_t total)
+{
+    if (!isatty(STDERR_FILENO) || total == 0)
+        return;
+    const std::size_t width = 40, filled = width * done / total;
+    std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
+                 done, total);
+    if (done == total)
+        std::fprintf(stderr, "\n");
 }
 
 int runGeometry(const Options& options)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,8 @@ public:
     QString text(const QString& name) const;
     // A number's text as a box would hold it, checked to be a number with '.'.
     std::string boxText(const QString& name) const;
+    // The arguments after the options, for commands that take files.
+    QStringList positional() const { return parser_.positionalArguments(); }
 
 private:
     QString required(const QString& name) const;
@@ -39,6 +42,16 @@ QCommandLineOption valueOption(const char* name, const char* help, const char* v
 QList<QCommandLineOption> tableOptions();
 // --distance and --angle: the launch.
 QList<QCommandLineOption> launchOptions();
+
+// --shard I/K: the runs whose index modulo K is I (0/1 when not set).
+struct ShardOption {
+    int index = 0, count = 1;
+};
+ShardOption shardOption(const Options& options);
+// --jobs J: threads at once (default: the number of cores).
+int jobsOption(const Options& options);
+// A progress bar on standard error when it is a terminal.
+void showProgress(std::size_t done, std::size_t total);
 
 int runGeometry(const Options& options);
 int runTrace(const Options& options);

@@ -2,6 +2,7 @@
 // desktop program. Numbers on its command line use '.' as the decimal point.
 
 #include "cli/analyse.h"
+#include "cli/atlas.h"
 #include "cli/commands.h"
 #include "cli/portrait.h"
 #include "cli/series.h"
@@ -19,6 +20,7 @@ struct Command {
     const char* summary;
     QList<QCommandLineOption> options;
     std::function<int(const Options&)> run;
+    bool takesFiles = false; // arguments after the options are file names
 };
 
 std::map<QString, Command> commands()
@@ -41,6 +43,12 @@ std::map<QString, Command> commands()
         {"series",
          {"the 440 portraits of \"queue\" for these boxes, on every core or in shards", seriesOptions(),
           runSeriesCommand}},
+        {"lyapunov",
+         {"the maximal Lyapunov exponent of one orbit by the tangent map", lyapunovOptions(), runLyapunov}},
+        {"atlas",
+         {"Lyapunov exponents, chaotic fractions and two-bounce traces over a grid of tables, as CSV rows; "
+          "--merge FILE SHARD_FILES... joins shards",
+          atlasOptions(), runAtlas, true}},
     };
 }
 
@@ -96,7 +104,7 @@ int main(int argc, char** argv)
         printHelp(all);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty())
+    if (!found->second.takesFiles && !parser.positionalArguments().isEmpty())
         return usageError("unexpected argument '" + parser.positionalArguments().first().toStdString() + "'");
     QStringList known;
     for (const auto& option : found->second.options)

@@ -13,30 +13,8 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-struct Shard {
-    int index = 0, count = 1;
-};
-
-Shard shardOption(const Options& options)
-{
-    if (!options.isSet("shard"))
-        return {};
-    const QString text = options.text("shard");
-    const QStringList parts = text.split('/');
-    bool ok1 = false, ok2 = false;
-    Shard s;
-    if (parts.size() == 2) {
-        s.index = parts[0].toInt(&ok1);
-        s.count = parts[1].toInt(&ok2);
-    }
-    if (!ok1 || !ok2 || s.count < 1 || s.index < 0 || s.index >= s.count)
-        throw UsageError("option --shard: '" + text.toStdString() + "' is not I/K with 0 <= I < K");
-    return s;
-}
 
 // Prints the saved names in queue order however the threads finish, and a
 // progress bar on a terminal.
@@ -53,13 +31,7 @@ public:
         while (next_ < total_ && done_[next_])
             std::printf("%s\n", names_[next_++].c_str());
         std::fflush(stdout);
-        if (isatty(STDERR_FILENO)) {
-            const int width = 40, filled = static_cast<int>(width * count_ / total_);
-            std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
-                         std::string(width - filled, ' ').c_str(), count_, total_);
-            if (count_ == total_)
-                std::fprintf(stderr, "\n");
-        }
+        showProgress(count_, total_);
     }
 
 private:
@@ -90,11 +62,8 @@ int runSeriesCommand(const Options& options)
     boxes.angle = options.boxText("angle");
     boxes.repeat = std::to_string(options.integer("repeat"));
     RunControls controls = portraitControls(options);
-    const Shard shard = shardOption(options);
-    int jobs = options.isSet("jobs") ? options.integer("jobs") : static_cast<int>(std::thread::hardware_concurrency());
-    if (options.isSet("jobs") && jobs < 1)
-        throw UsageError("option --jobs: '" + options.text("jobs").toStdString() + "' is not a positive count");
-    jobs = std::max(jobs, 1);
+    const ShardOption shard = shardOption(options);
+    const int jobs = jobsOption(options);
     const QString outDir = options.isSet("out-dir") ? options.text("out-dir") : QString(kSeriesDirectory);
     if (!QDir().mkpath(outDir))
         throw UsageError("option --out-dir: cannot create directory '" + outDir.toStdString() + "'");

@@ -1,0 +1,45 @@
+#include "atlas/atlas_grid.h"
+
+#include <cmath>
+#include <stdexcept>
+
+std::vector<double> gridAxis(double first, double last, double step)
+{
+    if (!std::isfinite(first) || !std::isfinite(last))
+        throw std::invalid_argument("the range must be finite numbers");
+    if (first == last)
+        return {first};
+    if (!(step > 0) || !std::isfinite(step))
+        throw std::invalid_argument("the step must be a positive number");
+    if (last < first)
+        throw std::invalid_argument("the range must run upwards");
+    const double steps = (last - first) / step;
+    if (steps > 1e6)
+        throw std::invalid_argument("the range has more than a million steps");
+    // A hair of slack so that 0.5:1:0.01 ends at 1 although 50 * 0.01 may round below 0.5.
+    const long count = static_cast<long>(std::floor(steps + 1e-9)) + 1;
+    std::vector<double> values(count);
+    for (long i = 0; i < count; ++i)
+        values[i] = first + static_cast<double>(i) * step;
+    if (std::fabs(values.back() - last) <= 1e-9 * step)
+        values.back() = last;
+    return values;
+}
+
+void checkTable(double b, double rr)
+{
+    if (!(b > 0 && b <= 1))
+        throw std::invalid_argument("b must lie in (0, 1]");
+    if (!(rr >= 1) || !std::isfinite(rr))
+        throw std::invalid_argument("rr must be a finite number of at least 1");
+}
+
+void checkAtlasGrid(const AtlasGrid& grid)
+{
+    for (double b : grid.bs)
+        checkTable(b, 1);
+    for (double rr : grid.rrs)
+        checkTable(1, rr);
+    if (grid.size() == 0)
+        throw std::invalid_argument("the grid is empty");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The grid of tables an atlas covers: b outer, rr inner, as in the queue.
+
+#include <cstddef>
+#include <vector>
+
+// first, first + step, ... up to last (included up to rounding; the last
+// value is then last itself). first == last gives one value. Throws
+// std::invalid_argument for a step that is not positive where one is needed.
+std::vector<double> gridAxis(double first, double last, double step);
+
+struct AtlasGrid {
+    std::vector<double> bs, rrs;
+
+    std::size_t size() const { return bs.size() * rrs.size(); }
+    double b(std::size_t index) const { return bs[index / rrs.size()]; }
+    double rr(std::size_t index) const { return rrs[index % rrs.size()]; }
+};
+
+// Throw std::invalid_argument for a table that is not a convex circular
+// trapezoid (b outside (0, 1], rr below 1).
+void checkTable(double b, double rr);
+void checkAtlasGrid(const AtlasGrid& grid);
+
+// The tables whose index modulo count is index.
+struct Shard {
+    int index = 0, count = 1;
+    bool owns(std::size_t table) const { return static_cast<int>(table % count) == index; }
+};

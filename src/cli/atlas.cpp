@@ -1,0 +1,252 @@
+#include "cli/atlas.h"
+
+#include "atlas/atlas_run.h"
+#include "cli/interrupt.h"
+#include "dynamics/lyapunov_exponent.h"
+#include "platform/conversion.h"
+
+#ifdef VELLACOR_HAVE_FIGURES
+#include "figures/heat_map.h"
+#endif
+
+#include <QDir>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <set>
+
+namespace {
+
+long positiveCount(const Options& options, const char* name, long fallback, long least)
+{
+    if (!options.isSet(name))
+        return fallback;
+    const long n = options.integer(name);
+    if (n < least)
+        throw UsageError("option --" + std::string(name) + ": '" + options.text(name).toStdString()
+                         + "' must be at least " + std::to_string(least));
+    return n;
+}
+
+// A std::invalid_argument of the engine's checks, as the option it came from.
+template <class F>
+auto asUsage(const char* option, const QString& text, F&& f)
+{
+    try {
+        return f();
+    } catch (const std::invalid_argument& e) {
+        throw UsageError("option --" + std::string(option) + ": '" + text.toStdString() + "': " + e.what());
+    }
+}
+
+// "A:B:STEP", or one number.
+std::vector<double> axisOption(const Options& options, const char* name)
+{
+    const QString text = options.text(name);
+    const QStringList parts = text.split(':');
+    if (parts.size() != 1 && parts.size() != 3)
+        throw UsageError("option --" + std::string(name) + ": '" + text.toStdString() + "' is not A:B:STEP or a number");
+    std::vector<double> v;
+    for (const QString& part : parts) {
+        try {
+            v.push_back(textToReal(part.toStdString(), '.'));
+        } catch (const ConversionError&) {
+            throw UsageError("option --" + std::string(name) + ": '" + text.toStdString()
+                             + "' is not A:B:STEP or a number");
+        }
+    }
+    return asUsage(name, text, [&] { return v.size() == 1 ? gridAxis(v[0], v[0], 0) : gridAxis(v[0], v[1], v[2]); });
+}
+
+AtlasGrid gridOptions(const Options& options)
+{
+    AtlasGrid grid{axisOption(options, "b"), axisOption(options, "rr")};
+    asUsage("b", options.text("b"), [&] {
+        for (double b : grid.bs)
+            checkTable(b, 1);
+        return 0;
+    });
+    asUsage("rr", options.text("rr"), [&] {
+        for (double rr : grid.rrs)
+            checkTable(1, rr);
+        return 0;
+    });
+    return grid;
+}
+
+// The quantities that get a heat map, by their column.
+struct MapColumn {
+    int column;
+    const char* name;
+    const char* title;
+};
+constexpr MapColumn kMapColumns[] = {
+    {3, "lambda_max", "Largest Lyapunov exponent (per bounce)"},
+    {7, "chaotic_fraction", "Chaotic fraction of phase space"},
+    {8, "trace_vertical", "Trace of the vertical two-bounce orbit"},
+    {9, "trace_horizontal", "Trace of the horizontal two-bounce orbit"},
+};
+
+void checkHeatMapsPossible(const QString& dir)
+{
+#ifdef VELLACOR_HAVE_FIGURES
+    if (!QDir().mkpath(dir))
+        throw UsageError("option --png-dir: cannot create directory '" + dir.toStdString() + "'");
+#else
+    throw UsageError("option --png-dir: '" + dir.toStdString()
+                     + "': this build has no figures module to draw heat maps with; the CSV rows can be drawn "
+                       "by any plotting program");
+#endif
+}
+
+void writeHeatMaps([[maybe_unused]] const std::string& csv, [[maybe_unused]] const QString& dir)
+{
+#ifdef VELLACOR_HAVE_FIGURES
+    const std::vector<AtlasValues> rows = readAtlasRows(csv);
+    std::set<double> bs, rrs;
+    for (const AtlasValues& r : rows) {
+        bs.insert(r[0]);
+        rrs.insert(r[1]);
+    }
+    HeatMap map;
+    map.xs.assign(bs.begin(), bs.end());
+    map.ys.assign(rrs.begin(), rrs.end());
+    map.xLabel = "b";
+    map.yLabel = "rr";
+    for (const MapColumn& c : kMapColumns) {
+        map.values.assign(map.xs.size() * map.ys.size(), std::numeric_limits<double>::quiet_NaN());
+        for (const AtlasValues& r : rows) {
+            const std::size_t col = std::distance(bs.begin(), bs.find(r[0]));
+            const std::size_t row = std::distance(rrs.begin(), rrs.find(r[1]));
+            map.values[row * map.xs.size() + col] = r[c.column];
+        }
+        map.title = c.title;
+        map.valueLabel = c.name;
+        writeHeatMap(map, QDir(dir).filePath(QString(c.name) + ".png").toStdString());
+    }
+#endif
+}
+
+int runMerge(const Options& options)
+{
+    const QString out = options.text("merge");
+    std::vector<std::string> inputs;
+    for (const QString& f : options.positional())
+        inputs.push_back(f.toStdString());
+    if (inputs.empty())
+        throw UsageError("option --merge: no shard files follow '" + out.toStdString() + "'");
+    AtlasGrid grid;
+    const bool checked = options.isSet("b") || options.isSet("rr");
+    if (checked)
+        grid = gridOptions(options);
+    if (options.isSet("png-dir"))
+        checkHeatMapsPossible(options.text("png-dir"));
+    mergeAtlasFiles(out.toStdString(), inputs, checked ? &grid : nullptr);
+    if (options.isSet("png-dir"))
+        writeHeatMaps(out.toStdString(), options.text("png-dir"));
+    return 0;
+}
+
+} // namespace
+
+QList<QCommandLineOption> lyapunovOptions()
+{
+    return tableOptions() + launchOptions()
+           + QList<QCommandLineOption>{
+               valueOption("bounces", "bounces averaged over (default 1000000)", "N"),
+               valueOption("transient", "bounces first left out (default 1000)", "T"),
+           };
+}
+
+int runLyapunov(const Options& options)
+{
+    const double b = options.real("b"), rr = options.real("rr");
+    asUsage("b", options.text("b"), [&] {
+        checkTable(b, 1);
+        return 0;
+    });
+    asUsage("rr", options.text("rr"), [&] {
+        checkTable(1, rr);
+        return 0;
+    });
+    const double distance = options.real("distance"), angle = options.real("angle");
+    if (!(distance >= 0) || !std::isfinite(distance))
+        throw UsageError("option --distance: '" + options.text("distance").toStdString() + "' must be at least 0");
+    if (!(angle > 0 && angle < 180))
+        throw UsageError("option --angle: '" + options.text("angle").toStdString()
+                         + "' must lie strictly between 0 and 180");
+    const long bounces = positiveCount(options, "bounces", kDefaultLyapunovBounces, kLyapunovBatches);
+    const long transient = positiveCount(options, "transient", kDefaultLyapunovTransient, 0);
+
+    TableGeometry g;
+    PhaseWindow window;
+    buildGeometry(g, window, b, rr);
+    BilliardState st;
+    placeBall(st, g, distance, std::cos(angle * kPi / 180.0));
+    const LyapunovEstimate e = lyapunovExponent(st, g, bounces, transient, interruptCheck());
+    if (e.stopped && e.bounces == 0)
+        return kInterruptedExitCode;
+    std::printf("lambda %s\nstderr %s\nmean_flight %s\nlambda_per_length %s\nbounces %ld\n",
+                atlasNumber(e.lambda).c_str(), atlasNumber(e.stderror).c_str(), atlasNumber(e.meanFlight).c_str(),
+                atlasNumber(e.lambdaPerLength).c_str(), e.bounces);
+    return e.stopped ? kInterruptedExitCode : 0;
+}
+
+QList<QCommandLineOption> atlasOptions()
+{
+    return {
+        valueOption("b", "b values: first:last:step, or one value", "A:B:STEP"),
+        valueOption("rr", "rr values: first:last:step, or one value", "C:D:STEP"),
+        valueOption("ics", "start points per table (default 8)", "K"),
+        valueOption("bounces", "bounces per start point (default 200000)", "N"),
+        valueOption("cells", "phase-plane cells per side for box counting (default 100)", "C"),
+        valueOption("threshold", "exponent per bounce above which an orbit is chaotic (default 0.01)", "X"),
+        valueOption("out", "CSV file (default: standard output)", "FILE"),
+        valueOption("png-dir", "also write a heat map per quantity into DIR", "DIR"),
+        valueOption("jobs", "threads at once (default: the number of cores)", "J"),
+        valueOption("shard", "compute only the tables whose index modulo K is I", "I/K"),
+        QCommandLineOption("resume", "keep the rows already in FILE and compute the rest"),
+        valueOption("merge", "write the rows of the shard files that follow in grid order into FILE", "FILE"),
+    };
+}
+
+int runAtlas(const Options& options)
+{
+    if (options.isSet("merge"))
+        return runMerge(options);
+    if (!options.positional().isEmpty())
+        throw UsageError("unexpected argument '" + options.positional().first().toStdString()
+                         + "' (files follow --merge only)");
+    const AtlasGrid grid = gridOptions(options);
+    ChaosSettings settings;
+    settings.startPoints = static_cast<int>(positiveCount(options, "ics", settings.startPoints, 1));
+    settings.bounces = positiveCount(options, "bounces", settings.bounces, kLyapunovBatches);
+    settings.cells = static_cast<int>(positiveCount(options, "cells", settings.cells, 1));
+    if (settings.cells > 4096)
+        throw UsageError("option --cells: '" + options.text("cells").toStdString() + "' must be at most 4096");
+    if (options.isSet("threshold")) {
+        settings.threshold = options.real("threshold");
+        if (!std::isfinite(settings.threshold))
+            throw UsageError("option --threshold: '" + options.text("threshold").toStdString()
+                             + "' is not a finite number");
+    }
+    const std::string out = options.isSet("out") ? options.text("out").toStdString() : std::string();
+    const bool resume = options.isSet("resume");
+    if (resume && out.empty())
+        throw UsageError("option --resume needs --out FILE");
+    const bool maps = options.isSet("png-dir");
+    if (maps && out.empty())
+        throw UsageError("option --png-dir needs --out FILE");
+    if (maps)
+        checkHeatMapsPossible(options.text("png-dir"));
+    const ShardOption shard = shardOption(options);
+
+    const AtlasRunResult result = writeAtlas(out, grid, settings, Shard{shard.index, shard.count},
+                                             jobsOption(options), resume, interruptCheck(), showProgress);
+    if (result.stopped)
+        return kInterruptedExitCode;
+    if (maps)
+        writeHeatMaps(out, options.text("png-dir"));
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cli/commands.h"
+
+#include <QCommandLineOption>
+#include <QList>
+
+QList<QCommandLineOption> lyapunovOptions();
+int runLyapunov(const Options& options);
+
+QList<QCommandLineOption> atlasOptions();
+int runAtlas(const Options& options);

@@ -1,0 +1,152 @@
+#pragma once
+
+// The maximal Lyapunov exponent of one orbit by the Benettin method: a tangent
+// vector carried along by the step matrices of the orbit analysis, its growth
+// summed and the vector renormalised.
+
+#include "dynamics/bounce.h"
+#include "dynamics/long_loop.h"
+#include "dynamics/orbit_analysis.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+inline constexpr int kLyapunovBatches = 20;
+inline constexpr long kDefaultLyapunovBounces = 1000000;
+inline constexpr long kDefaultLyapunovTransient = 1000;
+
+struct LyapunovEstimate {
+    double lambda = 0;          // per bounce
+    double stderror = 0;        // from the spread of the batch exponents
+    double meanFlight = 0;      // mean chord length
+    double lambdaPerLength = 0; // lambda / meanFlight
+    long bounces = 0;           // bounces averaged over (fewer than asked when stopped)
+    bool stopped = false;
+};
+
+// The step matrix divides by sin(theta): at a grazing hit the exponent is undefined.
+class GrazingHit : public std::runtime_error {
+public:
+    explicit GrazingHit(long bounce)
+        : std::runtime_error("the orbit grazes the wall at bounce " + std::to_string(bounce)
+                             + ": its Lyapunov exponent is undefined")
+    {
+    }
+};
+
+// Puts the ball at s with the given cos(theta), ready to bounce.
+void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTheta);
+
+namespace lyapunov_detail {
+
+// The vector's length is left to float between these bounds and the log of
+// what is divided out is counted in whole steps: the same sum as a log and
+// a division per bounce, at the price of a comparison.
+inline constexpr double kRescaleAbove = 1e150;
+inline constexpr double kRescaleBelow = 1e-150;
+
+struct Tangent {
+    MonodromyMatrix v{1, 0, 0, 0}; // the vector is the first column
+    double logScale = 0;
+
+    double logLength() const { return logScale + std::log(std::hypot(v.m11, v.m21)); }
+    void renormalise()
+    {
+        const double n = std::hypot(v.m11, v.m21);
+        logScale += std::log(n);
+        v.m11 /= n;
+        v.m21 /= n;
+    }
+};
+
+// One bounce and one step of the tangent vector; false when it grazed.
+inline bool step(BilliardState& st, const TableGeometry& g, Tangent& t)
+{
+    bounceOrThrow(st, g);
+    if (grazes(st.theta)) [[unlikely]]
+        return false;
+    applyStep(t.v, st.flight, st.hitRadius, st.theta);
+    const double a = std::fabs(t.v.m11) + std::fabs(t.v.m21);
+    if (a > kRescaleAbove || a < kRescaleBelow) [[unlikely]]
+        t.renormalise();
+    return true;
+}
+
+} // namespace lyapunov_detail
+
+// From the ball in st: `transient` bounces that only align the vector, then
+// `bounces` bounces in kLyapunovBatches batches. onBounce(st) sees every
+// counted bounce (the box counting rides along). Throws GrazingHit, or
+// std::invalid_argument for fewer bounces than batches; a stop ends the
+// estimate early with what was counted.
+template <class OnBounce>
+LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, long bounces, long transient,
+                                  const StopCheck& stop, OnBounce&& onBounce)
+{
+    using namespace lyapunov_detail;
+    if (bounces < kLyapunovBatches)
+        throw std::invalid_argument("at least " + std::to_string(kLyapunovBatches) + " bounces are needed");
+    LyapunovEstimate e;
+    Tangent t;
+    long done = 0;
+    auto polled = [&] { return (done & (kStopCheckStride - 1)) == 0 && stopRequested(stop); };
+    for (long i = 0; i < transient; ++i) {
+        ++done;
+        if (!step(st, g, t))
+            throw GrazingHit(done);
+        if (polled()) {
+            e.stopped = true;
+            return e;
+        }
+    }
+    t.renormalise();
+    t.logScale = 0;
+
+    double batch[kLyapunovBatches] = {};
+    int batches = 0;
+    double flights = 0, logStart = 0;
+    long counted = 0;
+    for (int k = 0; k < kLyapunovBatches && !e.stopped; ++k) {
+        const long end = bounces * (k + 1) / kLyapunovBatches;
+        const long begin = counted;
+        for (; counted < end; ++counted) {
+            ++done;
+            if (!step(st, g, t))
+                throw GrazingHit(done);
+            flights += st.flight;
+            onBounce(static_cast<const BilliardState&>(st));
+            if (polled()) {
+                e.stopped = true;
+                ++counted;
+                break;
+            }
+        }
+        const double logNow = t.logLength();
+        if (!e.stopped || counted == end)
+            batch[batches++] = (logNow - logStart) / static_cast<double>(end - begin);
+        logStart = logNow;
+    }
+    const double total = t.logLength();
+    if (!std::isfinite(total))
+        throw std::runtime_error("the tangent vector overflowed: the Lyapunov exponent is undefined");
+    e.bounces = counted;
+    if (counted == 0)
+        return e;
+    e.lambda = total / static_cast<double>(counted);
+    e.meanFlight = flights / static_cast<double>(counted);
+    e.lambdaPerLength = e.lambda / e.meanFlight;
+    if (batches > 1) {
+        double mean = 0, sq = 0;
+        for (int k = 0; k < batches; ++k)
+            mean += batch[k];
+        mean /= batches;
+        for (int k = 0; k < batches; ++k)
+            sq += (batch[k] - mean) * (batch[k] - mean);
+        e.stderror = std::sqrt(sq / (batches - 1) / batches);
+    }
+    return e;
+}
+
+LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, long bounces,
+                                  long transient = kDefaultLyapunovTransient, const StopCheck& stop = {});

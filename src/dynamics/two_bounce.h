@@ -1,0 +1,19 @@
+#pragma once
+
+// The two period-2 orbits that every table has by its mirror symmetry, and
+// the traces of their monodromy, taken on the orbit by the bounce map.
+
+#include "geometry/table_geometry.h"
+
+struct TwoBounceOrbit {
+    double s = 0;     // where it starts, at theta = 90 degrees
+    double chord = 0; // its length, as flown
+    double trace = 0; // of the product of its two step matrices
+};
+
+// Along the y axis, between the top and the bottom arcs.
+TwoBounceOrbit verticalTwoBounce(const TableGeometry& g);
+// Along the horizontal chord that meets the wall at right angles at both
+// ends: at the height of the side arcs' centres when that lies between the
+// corners, else at the bottom arc's centre height.
+TwoBounceOrbit horizontalTwoBounce(const TableGeometry& g);

@@ -1,0 +1,224 @@
+// The atlas file: grid order whatever the threads, shards that merge into the
+// same bytes, resume after a kill, and files that are not ours left alone.
+#include "atlas/atlas_run.h"
+
+#include "read_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(AtlasGrid, AxesEndAtTheirLastValue)
+{
+    struct Case {
+        double first, last, step;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{0.5, 1, 0.01, 51}, Case{1, 12, 0.05, 221}, Case{0.5, 1, 0.05, 11},
+                          Case{10, 11.95, 0.05, 40}, Case{2, 2, 0, 1}, Case{1, 2, 0.3, 4}}) {
+        const std::vector<double> v = gridAxis(c.first, c.last, c.step);
+        ASSERT_EQ(v.size(), c.count) << c.first << ":" << c.last << ":" << c.step;
+        EXPECT_EQ(v.front(), c.first);
+        // An end within rounding of the last value is the value itself (b = 1 is the square).
+        if (std::fabs(std::remainder(c.last - c.first, c.step ? c.step : 1)) < 1e-9) {
+            EXPECT_EQ(v.back(), c.last);
+        }
+    }
+    EXPECT_THROW(gridAxis(1, 2, 0), std::invalid_argument);
+    EXPECT_THROW(gridAxis(2, 1, 0.1), std::invalid_argument);
+    EXPECT_THROW(gridAxis(1, 2, -0.1), std::invalid_argument);
+    EXPECT_THROW(gridAxis(NAN, 2, 0.1), std::invalid_argument);
+    EXPECT_THROW(gridAxis(0, 1, 1e-9), std::invalid_argument);
+    EXPECT_THROW(checkAtlasGrid(AtlasGrid{{0.0}, {2.0}}), std::invalid_argument);
+    EXPECT_THROW(checkAtlasGrid(AtlasGrid{{1.1}, {2.0}}), std::invalid_argument);
+    EXPECT_THROW(checkAtlasGrid(AtlasGrid{{0.5}, {0.9}}), std::invalid_argument);
+}
+
+TEST(AtlasRow, CircleIsRegularAndItsTwoBounceOrbitsParabolic)
+{
+    ChaosSettings s;
+    s.bounces = 20000;
+    const std::optional<AtlasRow> row = computeAtlasRow(0.5, 1.0, s);
+    ASSERT_TRUE(row);
+    const std::string line = csvRow(*row);
+    // Diameters of the circle: trace 2. No chaotic orbit, no chaotic cell.
+    EXPECT_NE(line.find(",0,0,0,0,2,2"), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("0.5,1,7.94767061,", 0), 0u) << line;
+    EXPECT_EQ(rowKey(line), std::optional<std::string>("0.5,1"));
+    EXPECT_EQ(rowKey("0.5,1,2"), std::nullopt);
+}
+
+TEST(AtlasNumber, NineSignificantDigitsWithAPoint)
+{
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // a comma locale, where one is installed
+    EXPECT_EQ(atlasNumber(0.5), "0.5");
+    EXPECT_EQ(atlasNumber(1.0 / 3), "0.333333333");
+    EXPECT_EQ(atlasNumber(0.5 + 7 * 0.01), "0.57");
+    EXPECT_EQ(atlasNumber(123456789012.0), "1.23456789e+11");
+    EXPECT_EQ(atlasNumber(-2.5e-7), "-2.5e-07");
+    std::setlocale(LC_ALL, "C");
+}
+
+class AtlasFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / "vellacor-atlas-test"
+               / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        grid_.bs = gridAxis(0.5, 1.0, 0.25);
+        grid_.rrs = gridAxis(1.0, 4.0, 1.5);
+        settings_.startPoints = 3;
+        settings_.bounces = 4000;
+        settings_.transient = 100;
+        settings_.cells = 20;
+    }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    AtlasRunResult write(const std::string& p, int jobs, Shard shard = {}, bool resume = false,
+                         const StopCheck& stop = {})
+    {
+        return writeAtlas(p, grid_, settings_, shard, jobs, resume, stop);
+    }
+    // The reference: one thread, whole grid.
+    std::string single()
+    {
+        write(path("single.csv"), 1);
+        return slurp(path("single.csv"));
+    }
+
+    fs::path dir_;
+    AtlasGrid grid_;
+    ChaosSettings settings_;
+};
+
+TEST_F(AtlasFiles, SameBytesForEveryNumberOfThreads)
+{
+    const std::string one = single();
+    std::istringstream lines(one);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, kAtlasHeader);
+    std::vector<std::string> keys;
+    while (std::getline(lines, line))
+        keys.push_back(*rowKey(line));
+    // b outer, rr inner.
+    EXPECT_EQ(keys, (std::vector<std::string>{"0.5,1", "0.5,2.5", "0.5,4", "0.75,1", "0.75,2.5", "0.75,4", "1,1",
+                                              "1,2.5", "1,4"}));
+    for (int jobs : {2, 3, 7}) {
+        const std::string p = path(("jobs" + std::to_string(jobs) + ".csv").c_str());
+        write(p, jobs);
+        EXPECT_EQ(slurp(p), one) << jobs << " threads";
+    }
+}
+
+TEST_F(AtlasFiles, ShardsMergeIntoTheSingleFile)
+{
+    const std::string one = single();
+    std::vector<std::string> shards;
+    for (int i = 0; i < 4; ++i) {
+        shards.push_back(path(("shard" + std::to_string(i) + ".csv").c_str()));
+        write(shards.back(), 2, Shard{i, 4});
+    }
+    // Given in any order, with or without the grid to check against.
+    std::vector<std::string> reversed(shards.rbegin(), shards.rend());
+    EXPECT_EQ(mergeAtlasFiles(path("merged.csv"), reversed), grid_.size());
+    EXPECT_EQ(slurp(path("merged.csv")), one);
+    EXPECT_EQ(mergeAtlasFiles(path("checked.csv"), shards, &grid_), grid_.size());
+    EXPECT_EQ(slurp(path("checked.csv")), one);
+
+    // A shard missing is named; a table given twice with other values refused.
+    EXPECT_THROW(mergeAtlasFiles(path("short.csv"), {shards[0], shards[1], shards[3]}, &grid_), std::runtime_error);
+    EXPECT_FALSE(fs::exists(path("short.csv")));
+    std::string changed = slurp(shards[0]);
+    changed[changed.size() - 2] = changed[changed.size() - 2] == '1' ? '3' : '1';
+    std::ofstream(path("changed.csv"), std::ios::binary) << changed;
+    EXPECT_THROW(mergeAtlasFiles(path("clash.csv"), {shards[0], path("changed.csv")}), std::runtime_error);
+}
+
+TEST_F(AtlasFiles, ResumeAfterAKillGivesTheSameBytes)
+{
+    const std::string one = single();
+    const std::size_t headerAndTwoRows = [&] {
+        std::size_t at = 0;
+        for (int i = 0; i < 3; ++i)
+            at = one.find('\n', at) + 1;
+        return at;
+    }();
+    // Killed while writing the third row: part of it stands in the file.
+    std::ofstream(path("killed.csv"), std::ios::binary) << one.substr(0, headerAndTwoRows + 7);
+    const AtlasRunResult r = write(path("killed.csv"), 2, {}, true);
+    EXPECT_EQ(r.kept, 2u);
+    EXPECT_EQ(r.computed, grid_.size() - 2);
+    EXPECT_EQ(slurp(path("killed.csv")), one);
+
+    // Killed before the header was whole.
+    std::ofstream(path("early.csv"), std::ios::binary) << "b,rr,peri";
+    write(path("early.csv"), 1, {}, true);
+    EXPECT_EQ(slurp(path("early.csv")), one);
+
+    // Stopped by the stop check: the rows out so far stay, the rest follow.
+    int looks = 0;
+    const AtlasRunResult stopped = write(path("stopped.csv"), 1, {}, false, [&looks] { return ++looks > 4; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_LT(stopped.computed, grid_.size());
+    write(path("stopped.csv"), 2, {}, true);
+    EXPECT_EQ(slurp(path("stopped.csv")), one);
+
+    // Rows kept in another order end up in grid order.
+    std::istringstream lines(one);
+    std::string header, first, second;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    std::ofstream(path("shuffled.csv"), std::ios::binary) << header << "\n" << second << "\n" << first << "\n";
+    write(path("shuffled.csv"), 1, {}, true);
+    EXPECT_EQ(slurp(path("shuffled.csv")), one);
+}
+
+TEST_F(AtlasFiles, FilesThatAreNotThisRunsStayAsTheyWere)
+{
+    const std::string one = single();
+    struct Case {
+        const char* name;
+        std::string text;
+        bool resume;
+    };
+    const std::string header = std::string(kAtlasHeader) + "\n";
+    for (const Case& c : {Case{"rows-no-resume", one, false}, Case{"notes", "my notes\nmore\n", true},
+                          Case{"notes-no-resume", "my notes\n", false},
+                          Case{"other-grid", header + "0.6,2,1,1,1,1,1,1,1,1\n", true},
+                          Case{"not-a-row", header + "0.5,1,2\n", true}}) {
+        std::ofstream(path(c.name), std::ios::binary) << c.text;
+        EXPECT_THROW(write(path(c.name), 1, {}, c.resume), std::runtime_error) << c.name;
+        EXPECT_EQ(slurp(path(c.name)), c.text) << c.name;
+    }
+    // A shard does not take rows of another shard for its own.
+    write(path("shard0.csv"), 1, Shard{0, 2});
+    const std::string shard0 = slurp(path("shard0.csv"));
+    EXPECT_THROW(write(path("shard0.csv"), 1, Shard{1, 2}, true), std::runtime_error);
+    EXPECT_EQ(slurp(path("shard0.csv")), shard0);
+}
+
+TEST_F(AtlasFiles, RowsReadBackAsNumbers)
+{
+    single();
+    const std::vector<AtlasValues> rows = readAtlasRows(path("single.csv"));
+    ASSERT_EQ(rows.size(), grid_.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], grid_.b(i));
+        EXPECT_EQ(rows[i][1], grid_.rr(i));
+        EXPECT_GE(rows[i][7], 0);
+        EXPECT_LE(rows[i][7], 1);
+    }
+}
+
+} // namespace
