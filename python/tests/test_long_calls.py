@@ -17,6 +17,8 @@ INTERRUPTED = textwrap.dedent("""
         "orbit": lambda: vellacor.orbit(table, 1.0, 0.7, 60_000_000),
         "growth_series": lambda: vellacor.growth_series(table, 1.0, 0.7, block_size=1000, blocks=1_000_000),
         "periodic": lambda: vellacor.periodic(table, 1.0, 0.7, period=2_000_000_000),
+        "lyapunov": lambda: vellacor.lyapunov(table, 1.0, 0.7, n=1_000_000_000),
+        "atlas": lambda: vellacor.atlas([0.5, 0.7, 0.9], [2.0, 3.0], bounces=50_000_000, jobs=2),
     }
     threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
     start = time.monotonic()
@@ -29,7 +31,7 @@ INTERRUPTED = textwrap.dedent("""
 """)
 
 
-@pytest.mark.parametrize("call", ["orbit", "growth_series", "periodic"])
+@pytest.mark.parametrize("call", ["orbit", "growth_series", "periodic", "lyapunov", "atlas"])
 def test_sigint_interrupts_a_long_call(call):
     done = subprocess.run([sys.executable, "-c", INTERRUPTED, call], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
@@ -46,7 +48,7 @@ def test_two_threads_run_long_calls_side_by_side():
     table = vellacor.Table(0.25, 11.95)
 
     def call():
-        vellacor.growth_series(table, 2.5, 0.3, block_size=500, blocks=10_000)
+        vellacor.lyapunov(table, 2.5, 0.3, n=5_000_000)
 
     def serial():
         call()
