@@ -65,6 +65,43 @@ QString Options::text(const QString& name) const
     return required(name);
 }
 
+QStringList Options::texts(const QString& name) const
+{
+    return known_.contains(name) ? parser_.values(name) : QStringList();
+}
+
+std::vector<double> numberList(const QString& option, const QString& value, int count)
+{
+    const QStringList parts = value.split(',');
+    if (parts.size() != count)
+        throw UsageError("option --" + option.toStdString() + ": '" + value.toStdString() + "' needs "
+                         + std::to_string(count) + " numbers separated by commas");
+    std::vector<double> numbers;
+    for (const QString& part : parts) {
+        try {
+            numbers.push_back(textToReal(part.toStdString(), '.'));
+        } catch (const ConversionError&) {
+            throw UsageError("option --" + option.toStdString() + ": '" + part.toStdString() + "' is not a valid number");
+        }
+    }
+    return numbers;
+}
+
+std::vector<double> numberList(const Options& options, const QString& name, int count)
+{
+    return numberList(name, options.text(name), count);
+}
+
+int jobsOption(const Options& options)
+{
+    if (!options.isSet("jobs"))
+        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int jobs = options.integer("jobs");
+    if (jobs < 1)
+        throw UsageError("option --jobs: '" + options.text("jobs").toStdString() + "' is not a positive count");
+    return jobs;
+}
+
 std::string Options::boxText(const QString& name) const
 {
     real(name);
@@ -86,16 +123,6 @@ ShardOption shardOption(const Options& options)
     if (!ok1 || !ok2 || s.count < 1 || s.index < 0 || s.index >= s.count)
         throw UsageError("option --shard: '" + text.toStdString() + "' is not I/K with 0 <= I < K");
     return s;
-}
-
-int jobsOption(const Options& options)
-{
-    if (!options.isSet("jobs"))
-        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const int jobs = options.integer("jobs");
-    if (jobs < 1)
-        throw UsageError("option --jobs: '" + options.text("jobs").toStdString() + "' is not a positive count");
-    return jobs;
 }
 
 void showProgress(std::size_t done, std::size_t total)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A bad command line: one line on standard error, exit code 2.
 struct UsageError : std::runtime_error {
@@ -24,6 +25,8 @@ public:
     double real(const QString& name) const;
     int integer(const QString& name) const;
     QString text(const QString& name) const;
+    // Every value of an option given more than once, in order.
+    QStringList texts(const QString& name) const;
     // A number's text as a box would hold it, checked to be a number with '.'.
     std::string boxText(const QString& name) const;
     // The arguments after the options, for commands that take files.
@@ -34,6 +37,13 @@ private:
     const QCommandLineParser& parser_;
     QStringList known_;
 };
+
+// `count` numbers with '.' separated by commas, as --option TEXT gave them.
+std::vector<double> numberList(const QString& option, const QString& text, int count);
+std::vector<double> numberList(const Options& options, const QString& name, int count);
+
+// --jobs J: at least 1; the number of cores when not given.
+int jobsOption(const Options& options);
 
 // An option that takes a value, as every command declares its options.
 QCommandLineOption valueOption(const char* name, const char* help, const char* valueName);
@@ -48,8 +58,6 @@ struct ShardOption {
     int index = 0, count = 1;
 };
 ShardOption shardOption(const Options& options);
-// --jobs J: threads at once (default: the number of cores).
-int jobsOption(const Options& options);
 // A progress bar on standard error when it is a terminal.
 void showProgress(std::size_t done, std::size_t total);
 

@@ -4,6 +4,7 @@
 #include "cli/analyse.h"
 #include "cli/atlas.h"
 #include "cli/commands.h"
+#include "cli/figure.h"
 #include "cli/portrait.h"
 #include "cli/series.h"
 
@@ -40,6 +41,9 @@ std::map<QString, Command> commands()
          {"the right-click analysis at a phase point: period, stability, growth series and line fit",
           analyseOptions(), runAnalyse}},
         {"corner", {"the left-click corner approach at a phase point", cornerOptions(), runCorner}},
+        {"figure",
+         {"a phase portrait of many orbits with axes (or the table with an orbit's chords) as PNG, SVG or PDF",
+          figureOptions(), runFigure}},
         {"series",
          {"the 440 portraits of \"queue\" for these boxes, on every core or in shards", seriesOptions(),
           runSeriesCommand}},

@@ -15,24 +15,6 @@
 
 namespace {
 
-std::vector<double> numberList(const Options& options, const QString& name, int count)
-{
-    const QString value = options.text(name);
-    const QStringList parts = value.split(',');
-    if (parts.size() != count)
-        throw UsageError("option --" + name.toStdString() + ": '" + value.toStdString() + "' needs "
-                         + std::to_string(count) + " numbers separated by commas");
-    std::vector<double> numbers;
-    for (const QString& part : parts) {
-        try {
-            numbers.push_back(textToReal(part.toStdString(), '.'));
-        } catch (const ConversionError&) {
-            throw UsageError("option --" + name.toStdString() + ": '" + part.toStdString() + "' is not a valid number");
-        }
-    }
-    return numbers;
-}
-
 Rgb colourOption(const Options& options)
 {
     if (!options.isSet("color"))

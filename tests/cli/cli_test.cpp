@@ -1,6 +1,7 @@
 // The headless tool as a user runs it: its output, its files, its errors.
 #include <gtest/gtest.h>
 
+#include "cli_fixture.h"
 #include "read_file.h"
 
 #include <cstdlib>
@@ -14,44 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-class Cli : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / "vellacor-cli-test" / info->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-
-    Result run(const std::string& args)
-    {
-        const std::string command = "cd '" + dir_.string() + "' && '" VELLACOR_CLI "' " + args + " > out.txt 2> err.txt";
-        const int status = std::system(command.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir_ / "out.txt");
-        r.err = slurp(dir_ / "err.txt");
-        return r;
-    }
-
-    std::vector<std::string> files(const fs::path& d)
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(d))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir_;
-};
 
 TEST_F(Cli, GeometryPrintsEveryFieldInOrder)
 {

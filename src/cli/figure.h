@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/commands.h"
+
+#include <QCommandLineOption>
+#include <QList>
+
+QList<QCommandLineOption> figureOptions();
+// Phase portraits of many orbits, or the table with an orbit's first chords.
+int runFigure(const Options& options);

@@ -1,0 +1,413 @@
+#include "figures/figure_frame.h"
+
+#include "figures/colour_maps.h"
+#include "figures/ticks.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const char* const kNoValueText = "no value";
+
+// The pieces of the layout, in units of the font's pixel size.
+constexpr double kPad = 0.5, kTick = 0.4, kGap = 0.3, kLine = 1.25, kTitle = 1.25, kMarkFont = 0.8;
+constexpr double kBarGap = 1.0, kBarWidth = 1.1, kSwatchRoom = 2.0;
+
+bool hasTitle(const FigureFrame& f) { return !f.title.empty(); }
+
+int topMargin(const FigureFrame& frame, int f)
+{
+    double top = hasTitle(frame) ? kPad + kTitle * kLine + kGap : kPad * 2;
+    if (!frame.xMarks.empty())
+        top += kMarkFont * kLine + kTick + kGap;
+    return int(std::lround(top * f));
+}
+
+int bottomMargin(int f) { return int(std::lround((kTick + kGap + kLine + kGap + kLine + kPad) * f)); }
+
+double widest(const Ticks& ticks)
+{
+    double w = 0.0;
+    for (const auto& text : ticks.texts)
+        w = std::max(w, textWidthEstimate(text));
+    return w;
+}
+
+int tickCount(double length, double spacing) { return std::max(2, int(length / spacing)); }
+
+Ticks yTicks(const FigureFrame& frame, int plotHeight, int f)
+{
+    return linearTicks(frame.y.from, frame.y.to, tickCount(plotHeight, 3.5 * f), frame.y.tickStep);
+}
+
+Ticks xTicks(const FigureFrame& frame, int plotWidth, int f)
+{
+    return linearTicks(frame.x.from, frame.x.to, tickCount(plotWidth, 6.0 * f), frame.x.tickStep);
+}
+
+Ticks scaleTicks(const ColourScale& scale, int barHeight, int f)
+{
+    return scale.logarithmic ? logTicks(scale.from, scale.to)
+                             : linearTicks(scale.from, scale.to, tickCount(barHeight, 3.0 * f));
+}
+
+int barHeightOf(const ColourScale& scale, const PlotArea& a, int f)
+{
+    return scale.showsNoValue ? a.height - int(std::lround(kSwatchRoom * f)) : a.height;
+}
+
+// Where a value sits on the colour bar, 0 at the bottom and 1 at the top.
+double scalePosition(const ColourScale& scale, double v)
+{
+    if (scale.logarithmic)
+        return scale.to > scale.from ? std::log(v / scale.from) / std::log(scale.to / scale.from) : 0.0;
+    return scale.to > scale.from ? (v - scale.from) / (scale.to - scale.from) : 0.0;
+}
+
+QFont font(double pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QString qs(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// Text anchored at a point: flags say which side of the text the point is on.
+void text(QPainter& p, double x, double y, int flags, const std::string& s)
+{
+    const double big = 1e5;
+    QRectF box(x - big, y - big, 2 * big, 2 * big);
+    if (flags & Qt::AlignLeft)
+        box.moveLeft(x);
+    if (flags & Qt::AlignRight)
+        box.moveRight(x);
+    if (flags & Qt::AlignTop)
+        box.moveTop(y);
+    if (flags & Qt::AlignBottom)
+        box.moveBottom(y);
+    p.drawText(box, flags, qs(s));
+}
+
+void paintCurves(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
+{
+    p.save();
+    p.setClipRect(QRectF(a.left, a.top, a.width, a.height));
+    for (const auto& curve : frame.curves) {
+        QPainterPath path;
+        bool open = false;
+        for (const QPointF& point : curve.points) {
+            if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+                open = false;
+                continue;
+            }
+            const QPointF at(a.left + plotPixelX(a, frame.x, point.x()), a.top + plotPixelY(a, frame.y, point.y()));
+            if (open)
+                path.lineTo(at);
+            else
+                path.moveTo(at);
+            open = true;
+        }
+        p.setPen(QPen(QColor::fromRgba(curve.colour), std::max(1.0, 0.09 * f), Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    p.restore();
+}
+
+void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
+{
+    const double line = std::max(1.0, 0.07 * f);
+    p.setPen(QPen(Qt::black, line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    const double left = a.left, top = a.top, right = a.left + a.width, bottom = a.top + a.height;
+    // The frame lies just outside the plot, hiding no point on its edges.
+    p.drawRect(QRectF(left - line / 2, top - line / 2, a.width + line, a.height + line));
+    p.setFont(font(f));
+
+    const Ticks xs = xTicks(frame, a.width, f);
+    for (std::size_t i = 0; i < xs.at.size(); ++i) {
+        const double x = left + plotPixelX(a, frame.x, xs.at[i]);
+        p.drawLine(QPointF(x, bottom), QPointF(x, bottom + kTick * f));
+        text(p, x, bottom + (kTick + kGap) * f, Qt::AlignHCenter | Qt::AlignTop, xs.texts[i]);
+    }
+    text(p, (left + right) / 2, bottom + (kTick + kGap + kLine + kGap) * f, Qt::AlignHCenter | Qt::AlignTop,
+         frame.x.label);
+
+    const Ticks ys = yTicks(frame, a.height, f);
+    double labelsLeft = left;
+    for (std::size_t i = 0; i < ys.at.size(); ++i) {
+        const double y = top + plotPixelY(a, frame.y, ys.at[i]);
+        p.drawLine(QPointF(left - kTick * f, y), QPointF(left, y));
+        text(p, left - (kTick + kGap) * f, y, Qt::AlignRight | Qt::AlignVCenter, ys.texts[i]);
+        labelsLeft = std::min(labelsLeft, left - (kTick + kGap + textWidthEstimate(ys.texts[i])) * f);
+    }
+    p.save();
+    p.translate(std::max(kPad * f, labelsLeft - (kGap + kLine) * f), (top + bottom) / 2);
+    p.rotate(-90);
+    text(p, 0, 0, Qt::AlignHCenter | Qt::AlignTop, frame.y.label);
+    p.restore();
+
+    if (!frame.xMarks.empty()) {
+        p.setFont(font(kMarkFont * f));
+        p.setBrush(Qt::black);
+        for (const auto& mark : frame.xMarks) {
+            if (mark.at < std::min(frame.x.from, frame.x.to) || mark.at > std::max(frame.x.from, frame.x.to))
+                continue;
+            const double x = left + plotPixelX(a, frame.x, mark.at);
+            const double h = kTick * f;
+            const QPointF triangle[3] = {{x, top - line}, {x - h * 0.6, top - line - h}, {x + h * 0.6, top - line - h}};
+            p.drawPolygon(triangle, 3);
+            text(p, x, top - line - h - kGap * f * 0.5, Qt::AlignHCenter | Qt::AlignBottom, mark.text);
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+    if (hasTitle(frame)) {
+        p.setFont(font(kTitle * f));
+        text(p, (left + right) / 2, kPad * f, Qt::AlignHCenter | Qt::AlignTop, frame.title);
+    }
+}
+
+void paintColourScale(QPainter& p, const ColourScale& scale, const PlotArea& a, int f)
+{
+    const int barLeft = a.left + a.width + int(std::lround(kBarGap * f));
+    const int barWidth = int(std::lround(kBarWidth * f));
+    const int barHeight = barHeightOf(scale, a, f);
+    if (barHeight < 2)
+        return;
+    // Built at its drawn size so that no viewer interpolates between colours.
+    QImage bar(barWidth, barHeight, QImage::Format_RGB32);
+    for (int row = 0; row < barHeight; ++row) {
+        const double t = 1.0 - (row + 0.5) / barHeight;
+        const double v = scale.logarithmic ? scale.from * std::pow(scale.to / scale.from, t)
+                                           : scale.from + (scale.to - scale.from) * t;
+        const QRgb c = scale.colour ? scale.colour(v) : QRgb(0xff000000);
+        auto* line = reinterpret_cast<QRgb*>(bar.scanLine(row));
+        std::fill(line, line + barWidth, c);
+    }
+    p.drawImage(QPointF(barLeft, a.top), bar);
+    const double line = std::max(1.0, 0.07 * f);
+    p.setPen(QPen(Qt::black, line));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(barLeft, a.top, barWidth, barHeight));
+    p.setFont(font(f));
+    const Ticks ticks = scaleTicks(scale, barHeight, f);
+    double widest = 0.0;
+    for (std::size_t i = 0; i < ticks.at.size(); ++i) {
+        const double y = a.top + barHeight * (1.0 - scalePosition(scale, ticks.at[i]));
+        p.drawLine(QPointF(barLeft + barWidth, y), QPointF(barLeft + barWidth + kTick * f, y));
+        text(p, barLeft + barWidth + (kTick + kGap) * f, y, Qt::AlignLeft | Qt::AlignVCenter, ticks.texts[i]);
+        widest = std::max(widest, textWidthEstimate(ticks.texts[i]));
+    }
+    if (scale.showsNoValue) {
+        const double swatch = kBarWidth * f;
+        const QRectF box(barLeft, a.top + a.height - swatch, barWidth, swatch);
+        p.fillRect(box, QColor::fromRgba(kNoValueColour));
+        p.drawRect(box);
+        p.setFont(font(kMarkFont * f));
+        text(p, barLeft + barWidth + kGap * f, box.center().y(), Qt::AlignLeft | Qt::AlignVCenter, kNoValueText);
+        p.setFont(font(f));
+    }
+    p.save();
+    p.translate(barLeft + barWidth + (kTick + kGap + widest + kGap) * f, a.top + barHeight / 2.0);
+    p.rotate(-90);
+    text(p, 0, 0, Qt::AlignHCenter | Qt::AlignTop, scale.label);
+    p.restore();
+}
+
+std::string lowerEnding(const std::string& path)
+{
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return {};
+    std::string ending = path.substr(dot + 1);
+    for (char& c : ending)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ending;
+}
+
+// Overwrites the digits (and hex digits) of a field with a fixed text of the
+// same length, so that offsets into the file stay valid: the first digits
+// from `fixed`, the rest '0'. A date thereby reads 2000-01-01 00:00:00.
+void fixField(QByteArray& bytes, const QByteArray& opening, char closing, const char* fixed = "20000101000000")
+{
+    for (qsizetype at = bytes.indexOf(opening); at >= 0; at = bytes.indexOf(opening, at + 1)) {
+        const qsizetype start = at + opening.size();
+        const qsizetype end = bytes.indexOf(closing, start);
+        if (end < 0)
+            return;
+        const char* next = fixed;
+        for (qsizetype i = start; i < end; ++i) {
+            if (!std::isxdigit(static_cast<unsigned char>(bytes[i])))
+                continue;
+            bytes[i] = *next ? *next++ : '0';
+        }
+    }
+}
+
+// Qt stamps a PDF with the time of writing and a random document id; both
+// would make equal figures differ.
+void removeTimeAndIdentity(QByteArray& pdf)
+{
+    fixField(pdf, "/CreationDate (D:", ')');
+    fixField(pdf, "/ModDate (D:", ')');
+    fixField(pdf, "<xmp:CreateDate>", '<');
+    fixField(pdf, "<xmp:ModifyDate>", '<');
+    fixField(pdf, "<xmp:MetadataDate>", '<');
+    fixField(pdf, "/ID [<", ']', "");
+    fixField(pdf, "xmpMM:DocumentID>", '<', "");
+    fixField(pdf, "xmpMM:InstanceID>", '<', "");
+    fixField(pdf, "rdf:about=\"", '"', "");
+}
+
+void save(const std::string& path, const QByteArray* bytes, const QImage* image)
+{
+    QSaveFile file(qs(path));
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG");
+    if (!ok || !file.commit())
+        throw std::runtime_error("cannot write '" + path + "': "
+                                 + (file.errorString().isEmpty() ? std::string("write failed")
+                                                                 : file.errorString().toStdString()));
+}
+
+} // namespace
+
+int figureFontSize(int width, int height)
+{
+    return std::clamp(int(std::lround(std::min(width, height) * 0.022)), 8, 96);
+}
+
+PlotArea plotArea(const FigureFrame& frame)
+{
+    const int f = figureFontSize(frame.width, frame.height);
+    PlotArea a;
+    a.top = topMargin(frame, f);
+    a.height = frame.height - a.top - bottomMargin(f);
+    const double yLabels = widest(yTicks(frame, a.height, f));
+    a.left = int(std::lround((kPad + kLine + kGap + yLabels + kGap + kTick) * f));
+    double right = 2.0;
+    if (frame.colourScale) {
+        const double labels = widest(scaleTicks(*frame.colourScale, barHeightOf(*frame.colourScale, a, f), f));
+        const double noValue
+            = frame.colourScale->showsNoValue ? kGap + kMarkFont * textWidthEstimate(kNoValueText) - kTick : 0.0;
+        right = kBarGap + kBarWidth + kTick + kGap + std::max(labels, noValue) + kGap + kLine + kPad;
+    }
+    a.width = frame.width - a.left - int(std::lround(right * f));
+    return a;
+}
+
+void paintFrame(QPainter& p, const FigureFrame& frame)
+{
+    const int f = figureFontSize(frame.width, frame.height);
+    const PlotArea a = plotArea(frame);
+    p.fillRect(QRectF(0, 0, frame.width, frame.height), Qt::white);
+    // Points and cells are exact colours: a PDF must not turn them into JPEG.
+    p.setRenderHint(QPainter::LosslessImageRendering, true);
+    if (!frame.plot.isNull())
+        p.drawImage(QRectF(a.left, a.top, a.width, a.height), frame.plot);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    paintCurves(p, frame, a, f);
+    paintAxes(p, frame, a, f);
+    if (frame.colourScale)
+        paintColourScale(p, *frame.colourScale, a, f);
+}
+
+void writeFigure(const FigureFrame& frame, const std::string& path)
+{
+    const PlotArea a = plotArea(frame);
+    if (a.width < 8 || a.height < 8)
+        throw std::runtime_error("a figure of " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
+                                 + " pixels leaves no room for the plot");
+    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); });
+}
+
+void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint)
+{
+    constexpr int kLargest = 20000;
+    if (width < 1 || height < 1 || width > kLargest || height > kLargest)
+        throw std::runtime_error("a figure's width and height must lie between 1 and " + std::to_string(kLargest)
+                                 + " pixels, not " + std::to_string(width) + " x " + std::to_string(height));
+    const std::string ending = lowerEnding(path);
+    if (!knownFigureEnding(path))
+        throw std::runtime_error("cannot tell the format of '" + path + "': name it .png, .svg or .pdf");
+    ensureGuiApplication();
+    if (ending == "png") {
+        QImage image(width, height, QImage::Format_RGB32);
+        if (image.isNull())
+            throw std::runtime_error("no memory for a figure of " + std::to_string(width) + " x "
+                                     + std::to_string(height) + " pixels");
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            paint(p);
+        }
+        save(path, nullptr, &image);
+        return;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (ending == "svg") {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(width, height));
+        svg.setViewBox(QRect(0, 0, width, height));
+        svg.setResolution(96);
+        svg.setDescription(QStringLiteral("Vellacor"));
+        QPainter p(&svg);
+        paint(p);
+    } else {
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator(QStringLiteral("Vellacor"));
+        pdf.setResolution(72); // one unit a point
+        pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&pdf);
+        paint(p);
+        p.end();
+        removeTimeAndIdentity(bytes);
+    }
+    save(path, &bytes, nullptr);
+}
+
+bool knownFigureEnding(const std::string& path)
+{
+    const std::string ending = lowerEnding(path);
+    return ending == "png" || ending == "svg" || ending == "pdf";
+}
+
+void ensureGuiApplication()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (QCoreApplication::instance())
+        throw std::runtime_error("figures need a QGuiApplication, and this process runs a plain QCoreApplication");
+    // Headless on purpose: figures are made on machines without a display.
+    static int argc = 3;
+    static char name[] = "vellacor", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    // Its start-up chatter (no runtime directory on a batch node) is no news to the user.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    qInstallMessageHandler(previous);
+    (void)app;
+}

@@ -1,0 +1,210 @@
+#include "figures/phase_counts.h"
+
+#include "dynamics/billiard_state.h"
+#include "dynamics/bounce.h"
+#include "dynamics/boundary.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr double kDegree = kPi / 180.0;
+constexpr double kToDegrees = 180.0 / kPi;
+
+enum class Marking { count, lastOrbit };
+
+void checkRaster(const PhaseRaster& r)
+{
+    if (r.width < 1 || r.height < 1 || double(r.width) * r.height > 4e8)
+        throw std::invalid_argument("a phase raster needs between 1 and 4e8 cells");
+    if (!(r.sTo > r.sFrom) || !(r.yTo > r.yFrom) || !std::isfinite(r.sTo - r.sFrom) || !std::isfinite(r.yTo - r.yFrom))
+        throw std::invalid_argument("a phase raster needs finite bounds, each lower than its upper one");
+}
+
+// The pixel arithmetic of one hit, hoisted out of the loop.
+struct CellMap {
+    double sFrom, sScale, yTo, yScale;
+    int width, height;
+    bool cosine;
+
+    explicit CellMap(const PhaseRaster& r)
+        : sFrom(r.sFrom), sScale(r.width / (r.sTo - r.sFrom)), yTo(r.yTo), yScale(r.height / (r.yTo - r.yFrom)),
+          width(r.width), height(r.height), cosine(r.coords == PhaseCoords::cosine)
+    {
+    }
+
+    // The cell of a hit, or -1 outside the raster.
+    long cell(const BilliardState& st) const
+    {
+        const double x = (st.s - sFrom) * sScale;
+        const double y = (yTo - (cosine ? st.cosTheta : st.theta * kToDegrees)) * yScale;
+        if (!(x >= 0.0 && x <= width && y >= 0.0 && y <= height))
+            return -1;
+        return long(std::min(int(y), height - 1)) * width + std::min(int(x), width - 1);
+    }
+};
+
+// Runs one orbit into a thread's own cells. Returns false when asked to stop.
+template <Marking marking>
+bool runOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orbitMark, long bounces,
+              const CellMap& map, std::uint32_t* cells, const std::atomic<bool>& stop)
+{
+    BilliardState st;
+    st.arcIndex = 1;
+    boundaryPoint(st, g, std::cos(start.thetaDegrees * kDegree), start.s);
+    for (long done = 0; done < bounces;) {
+        const long end = std::min(bounces, done + kStopCheckStride);
+        for (; done < end; ++done) {
+            bounceOrThrow(st, g);
+            const long at = map.cell(st);
+            if (at < 0)
+                continue;
+            if constexpr (marking == Marking::count)
+                cells[at] += cells[at] != std::numeric_limits<std::uint32_t>::max();
+            else
+                cells[at] = orbitMark;
+        }
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+    }
+    return true;
+}
+
+template <Marking marking>
+PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
+                       const PhaseRaster& raster, int jobs, const StopCheck& stopCheck)
+{
+    checkRaster(raster);
+    for (const PhaseStart& start : starts)
+        if (const char* problem = startProblem(g, start))
+            throw std::invalid_argument(problem);
+    if (bounces < 0)
+        throw std::invalid_argument("the number of bounces cannot be negative");
+
+    const CellMap map(raster);
+    const std::size_t cellCount = std::size_t(raster.width) * std::size_t(raster.height);
+    const int threads = std::max(1, std::min<int>(jobs, int(starts.size())));
+    // Each thread owns its cells and takes launches in ascending order, so
+    // that sums and "last orbit" maxima merge to the same cells for any count.
+    std::vector<std::vector<std::uint32_t>> own(static_cast<std::size_t>(threads));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{threads};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::exception_ptr failure;
+
+    auto work = [&](std::size_t t) {
+        try {
+            own[t].assign(cellCount, 0);
+            for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
+                if (!runOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, own[t].data(), stop))
+                    break;
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_all();
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work, std::size_t(t));
+    bool stopped = false;
+    {
+        std::unique_lock lock(mutex);
+        // The stop check runs here only: some (Python's) must run on the caller's thread.
+        while (!finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+            lock.unlock();
+            if (!stopped && stopRequested(stopCheck))
+                stop = stopped = true;
+            lock.lock();
+        }
+    }
+    for (auto& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    PhaseCounts result;
+    result.stopped = stopped || stop;
+    result.cells = std::move(own[0]);
+    for (std::size_t t = 1; t < own.size(); ++t) {
+        for (std::size_t c = 0; c < cellCount; ++c) {
+            const std::uint32_t other = own[t][c];
+            std::uint32_t& mine = result.cells[c];
+            if constexpr (marking == Marking::count)
+                mine = other > std::numeric_limits<std::uint32_t>::max() - mine ? std::numeric_limits<std::uint32_t>::max()
+                                                                                 : mine + other;
+            else
+                mine = std::max(mine, other);
+        }
+        std::vector<std::uint32_t>().swap(own[t]);
+    }
+    if (result.cells.empty())
+        result.cells.assign(cellCount, 0);
+    return result;
+}
+
+} // namespace
+
+const char* startProblem(const TableGeometry& g, const PhaseStart& start)
+{
+    if (!(start.s >= 0.0 && start.s <= g.perimeter()))
+        return "a launch's s must lie on the perimeter, from 0 to its length L";
+    if (!(start.thetaDegrees > 0.0 && start.thetaDegrees < 180.0))
+        return "a launch's angle must lie strictly between 0 and 180 degrees";
+    return nullptr;
+}
+
+PhaseRaster wholePhasePlane(const TableGeometry& g, PhaseCoords coords, int width, int height)
+{
+    PhaseRaster r;
+    r.width = width;
+    r.height = height;
+    r.sFrom = 0.0;
+    r.sTo = g.perimeter();
+    r.coords = coords;
+    r.yFrom = coords == PhaseCoords::cosine ? -1.0 : 0.0;
+    r.yTo = coords == PhaseCoords::cosine ? 1.0 : 180.0;
+    return r;
+}
+
+std::vector<PhaseStart> startGrid(const PhaseRaster& area, int ns, int nt)
+{
+    std::vector<PhaseStart> starts;
+    if (ns < 1 || nt < 1)
+        return starts;
+    starts.reserve(std::size_t(ns) * std::size_t(nt));
+    for (int j = 0; j < nt; ++j) {
+        const double y = area.yFrom + (j + 0.5) / nt * (area.yTo - area.yFrom);
+        const double degrees = area.coords == PhaseCoords::cosine ? std::acos(std::clamp(y, -1.0, 1.0)) / kDegree : y;
+        for (int i = 0; i < ns; ++i)
+            starts.push_back({area.sFrom + (i + 0.5) / ns * (area.sTo - area.sFrom), degrees});
+    }
+    return starts;
+}
+
+PhaseCounts densityCounts(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
+                          const PhaseRaster& raster, int jobs, const StopCheck& stop)
+{
+    return markOrbits<Marking::count>(g, starts, bounces, raster, jobs, stop);
+}
+
+PhaseCounts lastOrbits(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
+                       const PhaseRaster& raster, int jobs, const StopCheck& stop)
+{
+    return markOrbits<Marking::lastOrbit>(g, starts, bounces, raster, jobs, stop);
+}

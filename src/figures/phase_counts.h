@@ -1,0 +1,59 @@
+#pragma once
+
+// Many orbits marked into a grid of phase-plane cells: visit counts for
+// density portraits, and which orbit came last for orbit-coloured ones. Plain
+// C++ over the engine, so that Python and the figures count alike.
+
+#include "dynamics/long_loop.h"
+#include "geometry/table_geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+// The vertical axis: theta in degrees, or cos theta, in which equal areas
+// hold equal invariant measure.
+enum class PhaseCoords { angle, cosine };
+
+// A launch: perimeter position s and angle theta in degrees, 0 < theta < 180.
+struct PhaseStart {
+    double s = 0.0;
+    double thetaDegrees = 90.0;
+};
+
+// A width x height grid over [sFrom, sTo] x [yFrom, yTo], y in the chosen
+// coordinate. Row 0 is the top (yTo), column 0 the left (sFrom); a cell covers
+// [from, from + step) along each axis, and the far edges belong to the last cell.
+struct PhaseRaster {
+    int width = 0, height = 0;
+    double sFrom = 0.0, sTo = 1.0;
+    double yFrom = 0.0, yTo = 180.0;
+    PhaseCoords coords = PhaseCoords::angle;
+};
+
+// The whole phase plane of a table in the chosen coordinates.
+PhaseRaster wholePhasePlane(const TableGeometry& g, PhaseCoords coords, int width, int height);
+
+// An ns x nt grid of launches spread evenly over the raster's area, cell
+// centres only, so that no launch grazes the boundary. Rows of s, theta
+// growing from the first row.
+std::vector<PhaseStart> startGrid(const PhaseRaster& area, int ns, int nt);
+
+struct PhaseCounts {
+    std::vector<std::uint32_t> cells; // row-major, width x height
+    bool stopped = false;             // the stop check asked to stop: counts so far
+};
+
+// Visits per cell of the first `bounces` hits of every launch (the launch
+// itself not counted), saturating at 2^32 - 1. The same counts for every
+// `jobs`. `stop` is polled on the calling thread only. Throws BounceProblem
+// when the bounce map fails, std::invalid_argument for a bad raster or start.
+PhaseCounts densityCounts(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
+                          const PhaseRaster& raster, int jobs, const StopCheck& stop = {});
+
+// Per cell 1 + the index of the last launch (in the order given) whose orbit
+// visits it, 0 where none does.
+PhaseCounts lastOrbits(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
+                       const PhaseRaster& raster, int jobs, const StopCheck& stop = {});
+
+// Checks a launch, naming what is wrong; empty when it is fine.
+const char* startProblem(const TableGeometry& g, const PhaseStart& start);

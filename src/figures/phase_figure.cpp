@@ -1,0 +1,303 @@
+#include "figures/phase_figure.h"
+
+#include "dynamics/billiard_state.h"
+#include "dynamics/bounce.h"
+#include "dynamics/boundary.h"
+#include "figures/colour_maps.h"
+#include "figures/figure_frame.h"
+#include "phase/plot.h"
+#include "platform/number_text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr double kToDegrees = 180.0 / kPi;
+
+TableGeometry buildTable(double b, double rr)
+{
+    TableGeometry g;
+    PhaseWindow unused;
+    buildGeometry(g, unused, b, rr);
+    return g;
+}
+
+std::string tableProblem(double b, double rr)
+{
+    if (!(b > 0.0 && b <= 1.0))
+        return "b must lie in (0, 1]";
+    if (!(rr >= 1.0 && std::isfinite(rr)))
+        return "rr must be a finite number of at least 1";
+    return {};
+}
+
+std::string sizeProblem(int width, int height)
+{
+    if (width < 200 || height < 150 || width > 20000 || height > 20000)
+        return "a figure must be from 200 x 150 to 20000 x 20000 pixels";
+    return {};
+}
+
+double yOf(PhaseCoords coords, double theta) { return coords == PhaseCoords::cosine ? std::cos(theta) : theta * kToDegrees; }
+
+PhaseRaster shownArea(const PhaseFigure& f, const TableGeometry& g, int width, int height)
+{
+    PhaseRaster r = wholePhasePlane(g, f.coords, width, height);
+    if (f.window) {
+        const auto& w = *f.window;
+        r.sFrom = w[0];
+        r.sTo = w[1];
+        r.yFrom = w[2];
+        r.yTo = w[3];
+    }
+    return r;
+}
+
+std::vector<PhaseStart> allStarts(const PhaseFigure& f, const PhaseRaster& area)
+{
+    std::vector<PhaseStart> starts = f.starts;
+    const auto grid = startGrid(area, f.gridS, f.gridT);
+    starts.insert(starts.end(), grid.begin(), grid.end());
+    return starts;
+}
+
+// The curves of paths that run straight into a corner. A jump across most of
+// the axis is the curve leaving one edge and coming back at the other: a break.
+std::vector<FigureCurve> cornerCurves(const TableGeometry& g, PhaseCoords coords, double yFrom, double yTo,
+                                      int samples)
+{
+    std::vector<FigureCurve> curves;
+    const double L = g.perimeter();
+    for (int k = 1; k <= 4; ++k) {
+        FigureCurve curve;
+        curve.colour = 0xff000000;
+        BilliardState st;
+        double theta = 0.0, lastY = NAN;
+        for (int i = 0; i <= samples; ++i) {
+            const double s = L * i / samples;
+            boundaryPoint(st, g, 1.0, s);
+            theta = cornerTheta(g, k, st.x, st.y, st.vx, st.vy, theta);
+            const double y = yOf(coords, theta);
+            if (std::isfinite(lastY) && std::fabs(y - lastY) > 0.5 * std::fabs(yTo - yFrom))
+                curve.points.emplace_back(NAN, NAN);
+            curve.points.emplace_back(s, y);
+            lastY = y;
+        }
+        curves.push_back(std::move(curve));
+    }
+    return curves;
+}
+
+std::vector<AxisMark> cornerMarks(const TableGeometry& g)
+{
+    return {{0.0, "C1"}, {g.sEnd1, "C2"}, {g.sEnd2, "C3"}, {g.sEnd3, "C4"}, {g.sEnd4, "C1"}};
+}
+
+QImage densityImage(const std::vector<std::uint32_t>& counts, int width, int height, ColourScale& scale)
+{
+    std::uint32_t most = 2;
+    for (const std::uint32_t c : counts)
+        most = std::max(most, c);
+    const double logMost = std::log(double(most));
+    // Counts spread over decades: colour by their logarithm, one visit darkest.
+    const auto colour = [logMost](double c) { return sequentialColour(std::log(c) / logMost); };
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int row = 0; row < height; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        const std::uint32_t* cells = counts.data() + std::size_t(row) * std::size_t(width);
+        for (int col = 0; col < width; ++col)
+            line[col] = cells[col] ? colour(double(cells[col])) : 0xffffffff;
+    }
+    scale = ColourScale{1.0, double(most), true, "visits per pixel", false, colour};
+    return image;
+}
+
+QImage orbitImage(const std::vector<std::uint32_t>& owners, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int row = 0; row < height; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        const std::uint32_t* cells = owners.data() + std::size_t(row) * std::size_t(width);
+        for (int col = 0; col < width; ++col)
+            line[col] = cells[col] ? qualitativeColour(int(cells[col] - 1)) : 0xffffffff;
+    }
+    return image;
+}
+
+} // namespace
+
+std::string tableTitle(double b, double rr)
+{
+    return "b = " + formatGeneral(b, 15, 2) + ", rr = " + formatGeneral(rr, 15, 2);
+}
+
+std::string phaseFigureProblem(const PhaseFigure& f)
+{
+    if (auto problem = tableProblem(f.b, f.rr); !problem.empty())
+        return problem;
+    if (auto problem = sizeProblem(f.width, f.height); !problem.empty())
+        return problem;
+    if (f.bounces < 1)
+        return "the number of bounces must be at least 1";
+    if (f.gridS < 0 || f.gridT < 0 || double(f.gridS) * f.gridT > 1e6)
+        return "an orbit grid must have from 1 to a million launches";
+    if (f.starts.empty() && f.gridS * f.gridT == 0)
+        return "no orbits: give --orbit S,DEG or --orbits-grid NS,NT";
+    if (f.window) {
+        const auto& w = *f.window;
+        if (w.size() != 4 || !std::isfinite(w[0]) || !std::isfinite(w[1]) || !std::isfinite(w[2])
+            || !std::isfinite(w[3]) || !(w[0] < w[1]) || !(w[2] < w[3]))
+            return "a window needs s from < s to and lower < upper bound, all finite";
+    }
+    const TableGeometry g = buildTable(f.b, f.rr);
+    for (const PhaseStart& start : f.starts)
+        if (const char* problem = startProblem(g, start))
+            return problem;
+    return {};
+}
+
+FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& complete)
+{
+    if (const std::string problem = phaseFigureProblem(f); !problem.empty())
+        throw std::invalid_argument(problem);
+    const TableGeometry g = buildTable(f.b, f.rr);
+    FigureFrame frame;
+    frame.width = f.width;
+    frame.height = f.height;
+    frame.title = f.title ? *f.title : tableTitle(f.b, f.rr);
+    const PhaseRaster whole = shownArea(f, g, 1, 1);
+    frame.x = {whole.sFrom, whole.sTo, "s"};
+    const bool cosine = f.coords == PhaseCoords::cosine;
+    frame.y = {whole.yFrom, whole.yTo, cosine ? "cos \xce\xb8" : "\xce\xb8 (degrees)"};
+    // Degrees read best in steps of 30 while the whole range is shown.
+    if (!cosine && whole.yTo - whole.yFrom >= 120.0)
+        frame.y.tickStep = 30.0;
+    frame.xMarks = cornerMarks(g);
+    if (f.colouring == PhaseColouring::density)
+        frame.colourScale = ColourScale{1.0, 10.0, true, "visits per pixel", false, {}};
+
+    const PlotArea area = plotArea(frame);
+    if (area.width < 8 || area.height < 8)
+        throw std::invalid_argument("the figure is too small for its axes");
+    const PhaseRaster raster = shownArea(f, g, area.width, area.height);
+    const std::vector<PhaseStart> starts = allStarts(f, raster);
+    PhaseCounts counts;
+    if (f.colouring == PhaseColouring::density) {
+        counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
+        frame.plot = densityImage(counts.cells, area.width, area.height, *frame.colourScale);
+    } else {
+        counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
+        frame.plot = orbitImage(counts.cells, area.width, area.height);
+    }
+    if (f.cornerCurves)
+        frame.curves = cornerCurves(g, f.coords, raster.yFrom, raster.yTo, std::max(2000, 4 * area.width));
+    complete = !counts.stopped;
+    return frame;
+}
+
+bool writePhaseFigure(const PhaseFigure& figure, const std::string& path, const StopCheck& stop)
+{
+    bool complete = false;
+    writeFigure(phaseFigureFrame(figure, stop, complete), path);
+    return complete;
+}
+
+std::string chordFigureProblem(const ChordFigure& f)
+{
+    if (auto problem = tableProblem(f.b, f.rr); !problem.empty())
+        return problem;
+    if (auto problem = sizeProblem(f.width, f.height); !problem.empty())
+        return problem;
+    if (f.chords < 1 || f.chords > kMostChords)
+        return "the number of chords must be from 1 to " + std::to_string(kMostChords);
+    if (const char* problem = startProblem(buildTable(f.b, f.rr), f.start))
+        return problem;
+    return {};
+}
+
+void writeChordFigure(const ChordFigure& f, const std::string& path)
+{
+    if (const std::string problem = chordFigureProblem(f); !problem.empty())
+        throw std::invalid_argument(problem);
+    const TableGeometry g = buildTable(f.b, f.rr);
+    const double L = g.perimeter();
+
+    std::vector<QPointF> outline;
+    const int samples = 4000;
+    for (int i = 0; i <= samples; ++i) {
+        double x = 0.0, y = 0.0;
+        boundaryPosition(g, std::min(L, L * i / samples), x, y);
+        outline.emplace_back(x, y);
+    }
+    BilliardState st;
+    st.arcIndex = 1;
+    boundaryPoint(st, g, std::cos(f.start.thetaDegrees * kPi / 180.0), f.start.s);
+    std::vector<QPointF> hits{{st.x, st.y}};
+    for (long i = 0; i < f.chords; ++i) {
+        bounceOrThrow(st, g);
+        hits.emplace_back(st.x, st.y);
+    }
+
+    double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+    for (const QPointF& p : outline) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        bottom = std::min(bottom, p.y());
+        top = std::max(top, p.y());
+    }
+    const int font = figureFontSize(f.width, f.height);
+    const double margin = 2.5 * font, titleRoom = f.title.empty() ? 0.0 : 2.0 * font;
+    const double scale = std::min((f.width - 2 * margin) / (right - left), (f.height - 2 * margin - titleRoom) / (top - bottom));
+    const double cx = f.width / 2.0, cy = titleRoom + (f.height - titleRoom) / 2.0;
+    const double mx = (left + right) / 2, my = (top + bottom) / 2;
+    const auto at = [&](QPointF p) { return QPointF(cx + (p.x() - mx) * scale, cy - (p.y() - my) * scale); };
+
+    writeDrawing(path, f.width, f.height, [&](QPainter& p) {
+        p.fillRect(QRectF(0, 0, f.width, f.height), Qt::white);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath chords(at(hits.front()));
+        for (std::size_t i = 1; i < hits.size(); ++i)
+            chords.lineTo(at(hits[i]));
+        p.setPen(QPen(QColor::fromRgba(qualitativeColour(0)), std::max(1.0, 0.06 * font), Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        p.drawPath(chords);
+        QPainterPath table(at(outline.front()));
+        for (std::size_t i = 1; i < outline.size(); ++i)
+            table.lineTo(at(outline[i]));
+        table.closeSubpath();
+        p.setPen(QPen(Qt::black, std::max(1.0, 0.12 * font)));
+        p.drawPath(table);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(qualitativeColour(3)));
+        p.drawEllipse(at(hits.front()), 0.3 * font, 0.3 * font);
+        QFont label(QStringLiteral("DejaVu Sans"));
+        label.setPixelSize(font);
+        p.setFont(label);
+        const Point corners[] = {g.corner1, g.corner2, g.corner3, g.corner4};
+        for (int k = 0; k < 4; ++k) {
+            const QPointF c = at(QPointF(corners[k].x, corners[k].y));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawEllipse(c, 0.22 * font, 0.22 * font);
+            // Labels outside the table, away from its centre.
+            const QPointF away = c - at(QPointF(mx, my));
+            const double length = std::hypot(away.x(), away.y());
+            const QPointF spot = c + away / (length > 0 ? length : 1.0) * 1.1 * font;
+            p.setPen(Qt::black);
+            p.drawText(QRectF(spot.x() - 2 * font, spot.y() - font, 4 * font, 2 * font), Qt::AlignCenter,
+                       QStringLiteral("C%1").arg(k + 1));
+        }
+        if (!f.title.empty()) {
+            QFont big = label;
+            big.setPixelSize(int(std::lround(1.25 * font)));
+            p.setFont(big);
+            p.drawText(QRectF(0, 0.5 * font, f.width, 1.6 * font), Qt::AlignHCenter | Qt::AlignTop,
+                       QString::fromStdString(f.title));
+        }
+    });
+}
