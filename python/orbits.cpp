@@ -228,15 +228,7 @@ void bindOrbits(py::module_& m)
             checkCount("n", n);
             py::array_t<double> rows({n, std::int64_t{4}});
             double* out = rows.mutable_data();
-            withoutGil([&](const StopCheck& stop) {
-                return runOrbit(st, g, n, stop, [&out](const BilliardState& hit) {
-                    out[0] = hit.hitX;
-                    out[1] = hit.hitY;
-                    out[2] = hit.s;
-                    out[3] = hit.theta;
-                    out += 4;
-                });
-            });
+            withoutGil([&](const StopCheck& stop) { return orbitRows(st, g, n, out, stop); });
             return rows;
         },
         "table"_a, "s"_a, "theta"_a, "n"_a, py::kw_only(), "degrees"_a = false, kOrbitDoc);

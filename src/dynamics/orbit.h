@@ -28,3 +28,17 @@ std::int64_t runOrbit(BilliardState& st, const TableGeometry& g, std::int64_t n,
     }
     return done;
 }
+
+// n bounces into rows of four doubles (hit x, hit y, s, theta), the values of
+// a run data row. Returns the number of rows written.
+inline std::int64_t orbitRows(BilliardState& st, const TableGeometry& g, std::int64_t n, double* rows,
+                              const StopCheck& stop = {})
+{
+    return runOrbit(st, g, n, stop, [&rows](const BilliardState& hit) {
+        rows[0] = hit.hitX;
+        rows[1] = hit.hitY;
+        rows[2] = hit.s;
+        rows[3] = hit.theta;
+        rows += 4;
+    });
+}
