@@ -16,7 +16,8 @@ PYBIND11_MODULE(vellacor, m)
 Table(b, rr) builds a table; orbit() runs the bounce map into a numpy array;
 periodic() and growth_series() are the desktop program's orbit analyses;
 lyapunov(), chaotic_fraction(), two_bounce_traces() and atlas() measure chaos
-as `vellacor-cli lyapunov` and `atlas` do. Angles are radians unless
+as `vellacor-cli lyapunov` and `atlas` do; density() counts visits per
+phase-plane cell for density portraits. Angles are radians unless
 degrees=True. Long calls release the GIL and stop with KeyboardInterrupt on
 Ctrl-C; bad arguments raise ValueError naming the argument.)doc";
 
@@ -34,4 +35,5 @@ Ctrl-C; bad arguments raise ValueError naming the argument.)doc";
 
     vellacor_python::bindOrbits(m);
     vellacor_python::bindChaos(m);
+    vellacor_python::bindDensity(m);
 }

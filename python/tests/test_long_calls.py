@@ -19,6 +19,7 @@ INTERRUPTED = textwrap.dedent("""
         "periodic": lambda: vellacor.periodic(table, 1.0, 0.7, period=2_000_000_000),
         "lyapunov": lambda: vellacor.lyapunov(table, 1.0, 0.7, n=1_000_000_000),
         "atlas": lambda: vellacor.atlas([0.5, 0.7, 0.9], [2.0, 3.0], bounces=50_000_000, jobs=2),
+        "density": lambda: vellacor.density(table, [(1.0, 0.7), (2.0, 1.0)], 500_000_000, 100, 100, jobs=2),
     }
     threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
     start = time.monotonic()
@@ -31,7 +32,7 @@ INTERRUPTED = textwrap.dedent("""
 """)
 
 
-@pytest.mark.parametrize("call", ["orbit", "growth_series", "periodic", "lyapunov", "atlas"])
+@pytest.mark.parametrize("call", ["orbit", "growth_series", "periodic", "lyapunov", "atlas", "density"])
 def test_sigint_interrupts_a_long_call(call):
     done = subprocess.run([sys.executable, "-c", INTERRUPTED, call], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr

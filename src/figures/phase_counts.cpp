@@ -58,9 +58,11 @@ template <Marking marking>
 bool runOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orbitMark, long bounces,
               const CellMap& map, std::uint32_t* cells, const std::atomic<bool>& stop)
 {
+    // Launched as a run launches, so a portrait's orbit is the run's orbit.
     BilliardState st;
-    st.arcIndex = 1;
-    boundaryPoint(st, g, std::cos(start.thetaDegrees * kDegree), start.s);
+    st.s0 = start.s;
+    st.cosTheta = std::cos(launchRadians(start.thetaDegrees));
+    launchState(st, g);
     for (long done = 0; done < bounces;) {
         const long end = std::min(bounces, done + kStopCheckStride);
         for (; done < end; ++done) {
