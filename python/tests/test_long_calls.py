@@ -1,4 +1,5 @@
 import os
+import signal
 import subprocess
 import sys
 import textwrap
@@ -75,3 +76,14 @@ def test_two_threads_run_long_calls_side_by_side():
         if best >= 1.7:
             break
     assert best >= 1.7
+
+
+def test_sigint_stops_the_trace_command_with_the_rows_so_far(cli):
+    from conftest import cli_path
+    process = subprocess.Popen([str(cli_path()), "trace", "--b", "0.5", "--rr", "2", "--distance", "1", "--angle",
+                                "45", "--bounces", "2000000000", "--last-only"], stdout=subprocess.PIPE, text=True)
+    time.sleep(0.5)
+    process.send_signal(signal.SIGINT)
+    out, _ = process.communicate(timeout=60)
+    assert process.returncode == 130
+    assert len(out.split()) == 4 and all(v[0] in "+-" for v in out.split())
