@@ -30,10 +30,11 @@ TableGeometry makeTable(double b, double rr)
     // Far out in rr the arcs' formulas lose every digit.
     const double fields[] = {g.alpha, g.delta, g.r, g.R8, g.R, g.x1, g.y1, g.x2, g.y2, g.x3, g.y3, g.x4, g.y4,
                              g.sEnd1, g.sEnd2, g.sEnd3, g.sEnd4};
+    bool finite = g.r > 0.0 && g.R8 > 0.0 && g.R > 0.0;
     for (double v : fields)
-        if (!std::isfinite(v) || !(g.r > 0.0 && g.R8 > 0.0 && g.R > 0.0))
-            badArgument("rr", rr, "be small enough for b = " + std::string(py::str(py::float_(b)))
-                                      + " to give a finite table");
+        finite = finite && std::isfinite(v);
+    if (!finite)
+        badArgument("rr", rr, "be small enough for b = " + std::string(py::str(py::float_(b))) + " to give a table");
     return g;
 }
 
@@ -90,11 +91,9 @@ PeriodicOrbit analyse(BilliardState& st, const TableGeometry& g, double s, doubl
     const TypedPoint p = phasePoint(s, theta, degrees, pointRadians);
     if (!(tolerance >= 0.0 && std::isfinite(tolerance)))
         badArgument("tolerance", tolerance, "be a finite number of at least 0");
-    checkCount("period", period);
-    if (period > INT32_MAX)
-        throw py::value_error("period must be at most " + std::to_string(INT32_MAX));
+    const int typedPeriod = intCount("period", period);
     placeAtPhasePoint(st, g, p.s, p.theta);
-    const std::optional<int> typed = period == 0 ? std::nullopt : std::optional<int>(static_cast<int>(period));
+    const std::optional<int> typed = typedPeriod == 0 ? std::nullopt : std::optional<int>(typedPeriod);
     return withoutGil([&](const StopCheck& stop) { return periodicOrbit(st, g, tolerance, typed, stop); });
 }
 
@@ -262,18 +261,15 @@ void bindOrbits(py::module_& m)
         "growth_series",
         [](const TableGeometry& g, double s, double theta, std::int64_t blockSize, std::int64_t blocks,
            double tolerance, std::int64_t period, bool degrees) {
-            checkCount("block_size", blockSize);
-            checkCount("blocks", blocks);
-            if (blockSize > INT32_MAX || blocks > INT32_MAX)
-                throw py::value_error("block_size and blocks must be at most " + std::to_string(INT32_MAX));
+            const int size = intCount("block_size", blockSize);
+            const int count = intCount("blocks", blocks);
             BilliardState st;
             const PeriodicOrbit orbit = analyse(st, g, s, theta, tolerance, period, degrees);
             py::array_t<double> values(blocks);
             double* out = values.mutable_data();
             withoutGil([&](const StopCheck& stop) {
                 return growthSeries(
-                    st, g, orbit.reference, static_cast<int>(blockSize), static_cast<int>(blocks),
-                    [out](int block, double v) { out[block - 1] = v; }, stop);
+                    st, g, orbit.reference, size, count, [out](int block, double v) { out[block - 1] = v; }, stop);
             });
             return values;
         },
