@@ -48,9 +48,7 @@ std::vector<double> axisValues(const char* name, const std::vector<double>& valu
     return values;
 }
 
-const char* const kLyapunovDoc = R"doc(lyapunov(table, s, theta, n=1000000, transient=1000, degrees=False) -> Lyapunov
-
-The largest Lyapunov exponent of the orbit launched from the phase point
+const char* const kLyapunovDoc = R"doc(The largest Lyapunov exponent of the orbit launched from the phase point
 (s, theta), by a tangent vector carried along the orbit: `transient` bounces
 to align it, then n (at least 20) bounces in 20 batches. The result holds
 exponent (per bounce), stderr (from the spread of the batches), mean_chord
@@ -60,9 +58,7 @@ and bounces: the numbers of `vellacor-cli lyapunov`.
 Raises ValueError when the orbit grazes the wall (the exponent is undefined
 there). Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
 
-const char* const kChaoticFractionDoc = R"doc(chaotic_fraction(table, start_points=8, bounces=200000, transient=1000, cells=100, threshold=0.01) -> ChaoticFraction
-
-How much of the table's phase space is chaotic. From `start_points` fixed
+const char* const kChaoticFractionDoc = R"doc(How much of the table's phase space is chaotic. From `start_points` fixed
 points (the same for every table) one orbit each gets its Lyapunov exponent;
 the cells (cells x cells over s/L and cos theta) that orbits with an exponent
 above `threshold` visit make up the chaotic fraction. The result holds
@@ -71,9 +67,7 @@ failed_orbits (orbits that grazed the wall): one row of the atlas.
 
 Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
 
-const char* const kAtlasDoc = R"doc(atlas(b_values, rr_values, start_points=8, bounces=200000, transient=1000, cells=100, threshold=0.01, jobs=0) -> dict
-
-chaotic_fraction() and two_bounce_traces() for every table of the grid
+const char* const kAtlasDoc = R"doc(chaotic_fraction() and two_bounce_traces() for every table of the grid
 b_values x rr_values, on `jobs` threads (0: every core). Returns a dict of
 2-D arrays indexed [i, j] for b_values[i], rr_values[j], under the column
 names of `vellacor-cli atlas`: b, rr, perimeter, lambda_max, lambda_mean,
@@ -150,7 +144,7 @@ void bindChaos(py::module_& m)
                                                          {"horizontal", horizontalTwoBounce(g)}};
         },
         "table"_a,
-        "two_bounce_traces(table) -> dict\n\nThe two period-2 orbits every table has by its mirror symmetry: "
+        "The two period-2 orbits every table has by its mirror symmetry: "
         "\"vertical\" (along the y axis, top arc to bottom arc) and \"horizontal\" (between the side arcs), "
         "each a TwoBounceOrbit with s, chord and trace.");
 

@@ -78,9 +78,7 @@ std::vector<PhaseStart> launches(const TableGeometry& g, const std::optional<py:
     return all;
 }
 
-const char* const kDensityDoc = R"doc(density(table, starts, n, width, height, window=None, coords="angle", degrees=False, grid=None, jobs=0) -> numpy.ndarray
-
-Visits per phase-plane cell of the first n bounces of every launch: the
+const char* const kDensityDoc = R"doc(Visits per phase-plane cell of the first n bounces of every launch: the
 counts that `vellacor-cli figure --color-by density` colours. Returns a
 uint32 array of shape (height, width), an image: row 0 is the top of the
 window (largest theta or cos theta), column 0 its left (smallest s). A cell

@@ -113,9 +113,7 @@ perimeter is sEnd4. s = 0 at corner1 and grows counterclockwise.
 
 Raises ValueError when b or rr lies outside its range.)doc";
 
-const char* const kOrbitDoc = R"doc(orbit(table, s, theta, n, degrees=False) -> numpy.ndarray
-
-Launches the ball from perimeter position s (>= 0, taken modulo the
+const char* const kOrbitDoc = R"doc(Launches the ball from perimeter position s (>= 0, taken modulo the
 perimeter) at angle theta to the tangent (radians, or degrees with
 degrees=True; strictly between 0 and pi) and runs n bounces.
 
@@ -125,9 +123,7 @@ desktop program and `vellacor-cli trace` print for the same launch.
 
 Runs without the GIL; Ctrl-C raises KeyboardInterrupt within milliseconds.)doc";
 
-const char* const kPeriodicDoc = R"doc(periodic(table, s, theta, tolerance=0.05, period=0, degrees=False) -> PeriodicOrbit
-
-The desktop program's analysis at the phase point (s, theta): with period=0
+const char* const kPeriodicDoc = R"doc(The desktop program's analysis at the phase point (s, theta): with period=0
 the ball is bounced from the point until x, y, vx and vy all come back within
 `tolerance` (at most 1000 bounces), three times in a row; the period is the
 largest common divisor of the returns. A positive `period` skips the search.
@@ -139,9 +135,7 @@ monodromy matrix, stability ("hiperbolic", "parabolic", "elliptic", or None
 where it is undefined), grazes (a bounce of the period ran along the wall)
 and text (the label the desktop program shows, '.' as the decimal point).)doc";
 
-const char* const kGrowthDoc = R"doc(growth_series(table, s, theta, block_size=500, blocks=100, tolerance=0.05, period=0, degrees=False) -> numpy.ndarray
-
-The growth series that follows the periodic-orbit analysis at (s, theta):
+const char* const kGrowthDoc = R"doc(The growth series that follows the periodic-orbit analysis at (s, theta):
 from where the analysis left the ball (see periodic()), `blocks` blocks of
 `block_size` bounces; value m is ln |trace| of the linearised map over the
 first m blocks. Returns a float64 array of length `blocks`; element m - 1 is
@@ -207,7 +201,7 @@ void bindOrbits(py::module_& m)
                 return py::make_tuple(st.x, st.y);
             },
             "s"_a,
-            "point(s) -> (x, y)\n\nThe boundary point at perimeter position s (>= 0, taken modulo the perimeter).")
+            "The boundary point at perimeter position s (>= 0, taken modulo the perimeter).")
         .def(
             "launch",
             [](const TableGeometry& g, double s, double theta, bool degrees) {
@@ -216,7 +210,7 @@ void bindOrbits(py::module_& m)
                 return StartState{st.s0, p.theta, st.x, st.y, st.vx, st.vy, st.tx, st.ty};
             },
             "s"_a, "theta"_a, py::kw_only(), "degrees"_a = false,
-            "launch(s, theta, degrees=False) -> StartState\n\nThe start state of a run from perimeter position s at "
+            "The start state of a run from perimeter position s at "
             "angle theta to the tangent (radians, or degrees with degrees=True), as orbit() starts it.")
         .def("__repr__", [](const TableGeometry& g) { return py::str("Table(b={!r}, rr={!r})").format(g.b, g.rr); });
 
