@@ -5,9 +5,7 @@
 #include "dynamics/lyapunov_exponent.h"
 #include "platform/conversion.h"
 
-#ifdef VELLACOR_HAVE_FIGURES
 #include "figures/heat_map.h"
-#endif
 
 #include <QDir>
 
@@ -90,30 +88,19 @@ constexpr MapColumn kMapColumns[] = {
 
 void checkHeatMapsPossible(const QString& dir)
 {
-#ifdef VELLACOR_HAVE_FIGURES
     if (!QDir().mkpath(dir))
         throw UsageError("option --png-dir: cannot create directory '" + dir.toStdString() + "'");
-#else
-    throw UsageError("option --png-dir: '" + dir.toStdString()
-                     + "': this build has no figures module to draw heat maps with; the CSV rows can be drawn "
-                       "by any plotting program");
-#endif
 }
 
-void writeHeatMaps([[maybe_unused]] const std::string& csv, [[maybe_unused]] const QString& dir)
+void writeHeatMaps(const std::string& csv, const QString& dir)
 {
-#ifdef VELLACOR_HAVE_FIGURES
     const std::vector<AtlasValues> rows = readAtlasRows(csv);
     std::set<double> bs, rrs;
     for (const AtlasValues& r : rows) {
         bs.insert(r[0]);
         rrs.insert(r[1]);
     }
-    HeatMap map;
-    map.xs.assign(bs.begin(), bs.end());
-    map.ys.assign(rrs.begin(), rrs.end());
-    map.xLabel = "b";
-    map.yLabel = "rr";
+    HeatMap map{{bs.begin(), bs.end()}, {rrs.begin(), rrs.end()}, {}, {}, "b", "rr", {}};
     for (const MapColumn& c : kMapColumns) {
         map.values.assign(map.xs.size() * map.ys.size(), std::numeric_limits<double>::quiet_NaN());
         for (const AtlasValues& r : rows) {
@@ -125,7 +112,6 @@ void writeHeatMaps([[maybe_unused]] const std::string& csv, [[maybe_unused]] con
         map.valueLabel = c.name;
         writeHeatMap(map, QDir(dir).filePath(QString(c.name) + ".png").toStdString());
     }
-#endif
 }
 
 int runMerge(const Options& options)

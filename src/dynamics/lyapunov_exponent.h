@@ -7,6 +7,7 @@
 #include "dynamics/bounce.h"
 #include "dynamics/long_loop.h"
 #include "dynamics/orbit_analysis.h"
+#include "dynamics/wide_registers.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -66,7 +67,9 @@ inline bool step(BilliardState& st, const TableGeometry& g, Tangent& t)
     bounceOrThrow(st, g);
     if (grazes(st.theta)) [[unlikely]]
         return false;
-    applyStep(t.v, st.flight, st.hitRadius, st.theta);
+    // sin(theta) from the cosine the bounce kept: a square root instead of
+    // the cosine of pi/2 - theta, a third of the cost of the whole step.
+    applyStepK(t.v, st.flight, st.hitRadius * std::sqrt(1.0 - st.cosTheta * st.cosTheta));
     const double a = std::fabs(t.v.m11) + std::fabs(t.v.m21);
     if (a > kRescaleAbove || a < kRescaleBelow) [[unlikely]]
         t.renormalise();
@@ -90,6 +93,7 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
     LyapunovEstimate e;
     Tangent t;
     long done = 0;
+    clearWideRegisters();
     auto polled = [&] { return (done & (kStopCheckStride - 1)) == 0 && stopRequested(stop); };
     for (long i = 0; i < transient; ++i) {
         ++done;

@@ -20,12 +20,9 @@ struct MonodromyMatrix {
 };
 
 // Multiplies m from the left by the step matrix [[p, q], [l, 1]] of one bounce
-// with chord length l = flight onto an arc of the given radius at angle theta.
-// k stays R cos(pi/2 - theta) rather than R sin(theta): the two round
-// differently, and results files made earlier must come out the same.
-inline void applyStep(MonodromyMatrix& m, double flight, double radius, double theta)
+// with chord length l = flight onto an arc where k = radius * sin(theta).
+inline void applyStepK(MonodromyMatrix& m, double flight, double k)
 {
-    const double k = radius * std::cos(kPi / 2 - theta);
     const double p = 1 - 2 * flight / k;
     const double q = -2 / k;
     const double m11 = m.m11, m12 = m.m12;
@@ -33,6 +30,14 @@ inline void applyStep(MonodromyMatrix& m, double flight, double radius, double t
     m.m12 = p * m12 + q * m.m22;
     m.m21 = flight * m11 + m.m21;
     m.m22 = flight * m12 + m.m22;
+}
+
+// The same step at angle theta. k stays R cos(pi/2 - theta) rather than
+// R sin(theta): the two round differently, and results files made earlier
+// must come out the same.
+inline void applyStep(MonodromyMatrix& m, double flight, double radius, double theta)
+{
+    applyStepK(m, flight, radius * std::cos(kPi / 2 - theta));
 }
 
 // A hit along the tangent: the step matrix divides by sin(theta) = 0.

@@ -3,6 +3,8 @@
 #include "dynamics/lyapunov_exponent.h"
 #include "dynamics/orbit_analysis.h"
 
+#include <limits>
+
 namespace {
 
 TwoBounceOrbit twoBounceFrom(const TableGeometry& g, double s)
@@ -11,9 +13,14 @@ TwoBounceOrbit twoBounceFrom(const TableGeometry& g, double s)
     placeBall(st, g, s, 0.0);
     TwoBounceOrbit orbit;
     orbit.s = s;
-    const Monodromy mono = monodromyOver(st, g, 2);
+    MonodromyMatrix m;
+    for (int& arc : orbit.arcs) {
+        bounceOrThrow(st, g);
+        arc = st.arcIndex;
+        applyStep(m, st.flight, st.hitRadius, st.theta);
+    }
     orbit.chord = st.flight;
-    orbit.trace = mono.m.m11 + mono.m.m22;
+    orbit.trace = m.m11 + m.m22;
     return orbit;
 }
 
@@ -28,9 +35,16 @@ TwoBounceOrbit verticalTwoBounce(const TableGeometry& g)
 TwoBounceOrbit horizontalTwoBounce(const TableGeometry& g)
 {
     // On the left arc, y = y2 lies (sideHalfAngle + legTilt) * R8 past its start.
-    if (g.y2 >= g.yBottom() && g.y2 <= g.yTop())
-        return twoBounceFrom(g, g.sEnd1 + (g.sideHalfAngle + g.legTilt) * g.R8);
-    // Lower: the bottom arc is more than a half circle and y = y3 on it lies
+    // Else the bottom arc is more than a half circle and y = y3 on it lies
     // (bottomHalfAngle - pi/2) * R past corner3.
-    return twoBounceFrom(g, g.sEnd2 + (g.bottomHalfAngle - kPi / 2) * g.R);
+    const bool onSides = g.y2 >= g.yBottom() && g.y2 <= g.yTop();
+    TwoBounceOrbit orbit = onSides ? twoBounceFrom(g, g.sEnd1 + (g.sideHalfAngle + g.legTilt) * g.R8)
+                                   : twoBounceFrom(g, g.sEnd2 + (g.bottomHalfAngle - kPi / 2) * g.R);
+    // Mirror images hit mirror arcs. Where they do not, the chord runs
+    // through the bottom corners, where the curvature jumps: neighbours on
+    // either side see another step matrix, and the trace means nothing.
+    constexpr int mirror[5] = {0, 1, 4, 3, 2};
+    if (mirror[orbit.arcs[0]] != orbit.arcs[1])
+        orbit.trace = std::numeric_limits<double>::quiet_NaN();
+    return orbit;
 }

@@ -9,11 +9,13 @@ struct TwoBounceOrbit {
     double s = 0;     // where it starts, at theta = 90 degrees
     double chord = 0; // its length, as flown
     double trace = 0; // of the product of its two step matrices
+    int arcs[2] = {};  // the arcs of its two hits
 };
 
 // Along the y axis, between the top and the bottom arcs.
 TwoBounceOrbit verticalTwoBounce(const TableGeometry& g);
 // Along the horizontal chord that meets the wall at right angles at both
 // ends: at the height of the side arcs' centres when that lies between the
-// corners, else at the bottom arc's centre height.
+// corners, else at the bottom arc's centre height. Its trace is NaN where the
+// chord runs through the bottom corners themselves.
 TwoBounceOrbit horizontalTwoBounce(const TableGeometry& g);

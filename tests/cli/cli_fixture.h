@@ -43,6 +43,17 @@ protected:
         return r;
     }
 
+    // A bad command line: exit code 2, nothing on standard output, one line
+    // on standard error that holds `message`.
+    void expectUsageError(const std::string& args, const std::string& message)
+    {
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_NE(r.err.find(message), std::string::npos) << args << " -> " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+
     std::vector<std::string> files(const fs::path& d)
     {
         std::vector<std::string> names;

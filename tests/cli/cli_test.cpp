@@ -60,13 +60,8 @@ TEST_F(Cli, BadOptionsNameTheOptionAndWriteNothing)
         {"series --distance 1 --angle 45 --repeat 0 --jobs 0", "option --jobs"},
         {"nonsense", "unknown command"},
     };
-    for (const auto& c : cases) {
-        const Result r = run(c.args);
-        EXPECT_EQ(r.code, 2) << c.args;
-        EXPECT_EQ(r.out, "") << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << " -> " << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
+    for (const auto& c : cases)
+        expectUsageError(c.args, c.message);
     EXPECT_FALSE(fs::exists(dir_ / "adat.dat"));
     const Result help = run("--help");
     EXPECT_EQ(help.code, 0);

@@ -58,4 +58,16 @@ TEST(TwoBounce, TracesFollowTheResonatorRule)
     EXPECT_GT(onBottom, 0);
 }
 
+TEST(TwoBounce, HorizontalChordThroughTheCornersHasNoTrace)
+{
+    // b = 0.5, rr = 4: the side arcs' centres lie at the corners' height, so
+    // the chord joins corner3 and corner4, where the curvature jumps.
+    const Table t(0.5, 4.0);
+    ASSERT_NEAR(t.g.y2, t.g.yBottom(), 1e-12);
+    EXPECT_TRUE(std::isnan(horizontalTwoBounce(t.g).trace));
+    // Just off them the orbit is an ordinary one again.
+    for (double rr : {3.99, 4.01})
+        EXPECT_FALSE(std::isnan(horizontalTwoBounce(Table(0.5, rr).g).trace)) << rr;
+}
+
 } // namespace

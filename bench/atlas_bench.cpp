@@ -1,0 +1,147 @@
+// What the chaos atlas costs, as ratios within one run:
+//   exponent / bare bounces             (limit 1.3)
+//   exponent with box counting / exponent (limit 1.10)
+//   atlas on 1 thread / on 2 threads, in-process and as whole processes (at least 1.8)
+// and from the measured cost of one table, the time of the 51 x 221 grid with
+// the defaults on this machine, a 64-core node and a 10-node job array.
+#include "atlas/atlas_run.h"
+#include "dynamics/wide_registers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr long kBounces = 200000;
+
+struct Start {
+    TableGeometry g;
+    BilliardState st;
+    Start()
+    {
+        PhaseWindow window;
+        buildGeometry(g, window, 0.5, 2.0);
+        placeBall(st, g, 1.3, std::cos(1.1));
+    }
+};
+
+void BM_BareBounces(benchmark::State& state)
+{
+    const Start start;
+    clearWideRegisters();
+    for (auto _ : state) {
+        BilliardState st = start.st;
+        for (long i = 0; i < kBounces; ++i)
+            bounceOrThrow(st, start.g);
+        benchmark::DoNotOptimize(st.theta);
+    }
+}
+
+void BM_Exponent(benchmark::State& state)
+{
+    const Start start;
+    for (auto _ : state) {
+        BilliardState st = start.st;
+        benchmark::DoNotOptimize(lyapunovExponent(st, start.g, kBounces, 0).lambda);
+    }
+}
+
+void BM_ExponentWithBoxCounting(benchmark::State& state)
+{
+    const Start start;
+    ChaosSettings settings;
+    settings.bounces = kBounces;
+    settings.transient = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(orbitChaos(start.g, {1.3 / start.g.perimeter(), std::cos(1.1)}, settings).chaotic);
+}
+
+// Four tables with the default settings.
+const AtlasGrid kGrid{{0.5, 1.0}, {2.0, 8.0}};
+
+void BM_Atlas(benchmark::State& state)
+{
+    const std::vector<std::size_t> tables{0, 1, 2, 3};
+    for (auto _ : state)
+        runAtlasTables(kGrid, tables, ChaosSettings{}, static_cast<int>(state.range(0)), {},
+                       [](std::size_t, const std::string& line) { benchmark::DoNotOptimize(line.data()); });
+    state.counters["tables"] = 4;
+}
+
+void BM_AtlasProcess(benchmark::State& state)
+{
+    const std::string command = "'" VELLACOR_CLI "' atlas --b 0.5:1:0.5 --rr 2:8:6 --jobs "
+                                + std::to_string(state.range(0)) + " > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("vellacor-cli atlas failed");
+}
+
+BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exponent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExponentWithBoxCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Atlas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AtlasProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Each benchmark's wall and processor time per iteration, by name.
+std::map<std::string, double> seconds, cpuSeconds;
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            {
+                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                cpuSeconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void ratio(const char* what, std::map<std::string, double>& times, const std::string& a, const std::string& b,
+           const char* limit)
+{
+    if (times.count(a) && times.count(b))
+        std::printf("%-44s %.3f (%s)\n", what, times[a] / times[b], limit);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // One thread against one thread in processor time; threads against
+    // threads in wall time.
+    ratio("exponent / bare bounces:", cpuSeconds, "BM_Exponent", "BM_BareBounces", "at most 1.3");
+    ratio("with box counting / exponent alone:", cpuSeconds, "BM_ExponentWithBoxCounting", "BM_Exponent", "at most 1.10");
+    ratio("atlas, 1 thread / 2 threads:", seconds, "BM_Atlas/1/iterations:3/real_time", "BM_Atlas/2/iterations:3/real_time",
+          "at least 1.8");
+    ratio("atlas process, --jobs 1 / --jobs 2:", seconds, "BM_AtlasProcess/1/iterations:3/real_time",
+          "BM_AtlasProcess/2/iterations:3/real_time", "at least 1.8");
+    const std::string one = "BM_Atlas/1/iterations:3/real_time";
+    if (seconds.count(one)) {
+        // The full grid: 51 x 221 tables of 8 start points, 201,000 bounces
+        // each. Processor time, as the cores of a shared machine are busy
+        // with other work too.
+        const double perTable = cpuSeconds[one] / 4;
+        const double tables = 51.0 * 221.0;
+        const double cores = std::max(1u, std::thread::hardware_concurrency());
+        std::printf("one table with the defaults: %.3f s on one core\n", perTable);
+        std::printf("51 x 221 grid: %.0f min on one core, %.0f min on this machine's %.0f cores, "
+                    "%.1f min on a 64-core node, %.1f min on a 10-node array of 64-core nodes\n",
+                    tables * perTable / 60, tables * perTable / 60 / cores, cores, tables * perTable / 60 / 64,
+                    tables * perTable / 60 / 640);
+    }
+    return 0;
+}

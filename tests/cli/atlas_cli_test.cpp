@@ -1,0 +1,141 @@
+// The lyapunov and atlas commands as a user runs them, signals included.
+#include "cli_fixture.h"
+
+#include <csignal>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+
+namespace {
+
+const char* kSmallGrid = "atlas --b 0.5:1:0.25 --rr 1:3:1 --ics 3 --bounces 5000 --cells 30";
+
+TEST_F(Cli, LyapunovPrintsNameValueLines)
+{
+    const Result r = run("lyapunov --b 0.5 --rr 2 --distance 1.3 --angle 63 --bounces 20000 --transient 10");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> names;
+    std::vector<double> values;
+    for (std::string name, value; lines >> name >> value;) {
+        names.push_back(name);
+        values.push_back(std::stod(value));
+        EXPECT_EQ(value.find(','), std::string::npos);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"lambda", "stderr", "mean_flight", "lambda_per_length", "bounces"}));
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_GT(values[0], 0.2);
+    EXPECT_NEAR(values[3], values[0] / values[2], 1e-8 * values[3]);
+    EXPECT_EQ(values[4], 20000);
+}
+
+TEST_F(Cli, AtlasBadOptionsNameTheOptionAndWriteNothing)
+{
+    const struct { const char* args; const char* message; } cases[] = {
+        {"lyapunov --b 0.5 --rr 2 --distance 1 --angle 0", "option --angle"},
+        {"lyapunov --b 0.5 --rr 2 --distance 1 --angle 180", "option --angle"},
+        {"lyapunov --b 0.5 --rr 2 --distance -1 --angle 45", "option --distance"},
+        {"lyapunov --b 0 --rr 2 --distance 1 --angle 45", "option --b"},
+        {"lyapunov --b 0.5 --rr 0.5 --distance 1 --angle 45", "option --rr"},
+        {"lyapunov --b 0.5 --rr 2 --distance 1 --angle 45 --bounces 19", "option --bounces"},
+        {"atlas --b 1:0.5:0.1 --rr 2 --out a.csv", "option --b"},
+        {"atlas --b 0.5:1 --rr 2 --out a.csv", "option --b"},
+        {"atlas --b 0.5:1:x --rr 2 --out a.csv", "option --b"},
+        {"atlas --b 0.5 --rr 0:2:1 --out a.csv", "option --rr"},
+        {"atlas --b 0.5 --rr 2 --ics 0 --out a.csv", "option --ics"},
+        {"atlas --b 0.5 --rr 2 --cells 5000 --out a.csv", "option --cells"},
+        {"atlas --b 0.5 --rr 2 --threshold nan --out a.csv", "option --threshold"},
+        {"atlas --b 0.5 --rr 2 --shard 3/3 --out a.csv", "option --shard"},
+        {"atlas --b 0.5 --rr 2 --jobs 0 --out a.csv", "option --jobs"},
+        {"atlas --b 0.5 --rr 2 --resume", "--resume needs --out"},
+        {"atlas --b 0.5 --rr 2 stray.csv --out a.csv", "unexpected argument 'stray.csv'"},
+        {"atlas --merge a.csv", "option --merge"},
+    };
+    for (const auto& c : cases)
+        expectUsageError(c.args, c.message);
+    EXPECT_EQ(files(dir_), (std::vector<std::string>{"err.txt", "out.txt"}));
+}
+
+TEST_F(Cli, AtlasSameBytesForJobsShardsAndStandardOutput)
+{
+    ASSERT_EQ(run(std::string(kSmallGrid) + " --out one.csv --jobs 1").code, 0);
+    const std::string one = slurp(dir_ / "one.csv");
+    ASSERT_EQ(run(std::string(kSmallGrid) + " --out two.csv --jobs 2").code, 0);
+    EXPECT_EQ(slurp(dir_ / "two.csv"), one);
+    const Result toStdout = run(std::string(kSmallGrid) + " --jobs 2");
+    EXPECT_EQ(toStdout.out, one);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(run(std::string(kSmallGrid) + " --shard " + std::to_string(i) + "/3 --out s" + std::to_string(i)
+                      + ".csv")
+                      .code,
+                  0);
+    const Result merged = run("atlas --merge all.csv s2.csv s0.csv s1.csv --b 0.5:1:0.25 --rr 1:3:1");
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(slurp(dir_ / "all.csv"), one);
+    // A shard short: the merge says so and writes nothing.
+    const Result incomplete = run("atlas --merge part.csv s0.csv s1.csv --b 0.5:1:0.25 --rr 1:3:1");
+    EXPECT_EQ(incomplete.code, 1);
+    EXPECT_NE(incomplete.err.find("6 of the grid's 9 tables"), std::string::npos) << incomplete.err;
+    EXPECT_FALSE(fs::exists(dir_ / "part.csv"));
+}
+
+TEST_F(Cli, AtlasHeatMapsOnePerQuantity)
+{
+    // b = 0.5, rr = 4 has no horizontal trace: a cell without a value.
+    const Result r = run("atlas --b 0.5:0.6:0.1 --rr 3:4:1 --ics 2 --bounces 2000 --out a.csv --png-dir maps");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(slurp(dir_ / "a.csv").find("\n0.5,4,"), std::string::npos);
+    EXPECT_EQ(files(dir_ / "maps"), (std::vector<std::string>{"chaotic_fraction.png", "lambda_max.png",
+                                                              "trace_horizontal.png", "trace_vertical.png"}));
+    for (const std::string& name : files(dir_ / "maps"))
+        EXPECT_EQ(slurp(dir_ / "maps" / name).substr(1, 3), "PNG") << name;
+}
+
+// Starts the tool in the background; returns its process id.
+pid_t spawn(const fs::path& dir, const std::string& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        execl("/bin/sh", "sh", "-c", ("exec '" VELLACOR_CLI "' " + args + " 2> err.txt").c_str(), nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+std::size_t lineCount(const fs::path& p)
+{
+    const std::string text = slurp(p);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The process is stopped once the file holds a few rows, by Ctrl-C or by a
+// kill; resuming gives the same bytes as a run left alone.
+TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
+{
+    const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 2 --bounces 150000 --jobs 2";
+    for (int signal : {SIGINT, SIGKILL}) {
+        const std::string name = signal == SIGINT ? "interrupted.csv" : "killed.csv";
+        const pid_t pid = spawn(dir_, grid + " --out " + name);
+        while (lineCount(dir_ / name) < 3 && waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (signal == SIGINT && WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 130) << slurp(dir_ / "err.txt");
+        }
+        EXPECT_GE(lineCount(dir_ / name), 3u);
+        const Result resumed = run(grid + " --out " + name + " --resume");
+        ASSERT_EQ(resumed.code, 0) << resumed.err;
+    }
+    ASSERT_EQ(run(grid + " --out whole.csv").code, 0);
+    const std::string whole = slurp(dir_ / "whole.csv");
+    EXPECT_EQ(lineCount(dir_ / "whole.csv"), 1u + 6 * 4);
+    EXPECT_EQ(slurp(dir_ / "interrupted.csv"), whole);
+    EXPECT_EQ(slurp(dir_ / "killed.csv"), whole);
+}
+
+} // namespace
