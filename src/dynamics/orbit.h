@@ -5,6 +5,7 @@
 
 #include "dynamics/bounce.h"
 #include "dynamics/long_loop.h"
+#include "dynamics/wide_registers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@ template <class PerBounce>
 std::int64_t runOrbit(BilliardState& st, const TableGeometry& g, std::int64_t n, const StopCheck& stop,
                       PerBounce&& perBounce)
 {
+    clearWideRegisters();
     std::int64_t done = 0;
     while (done < n) {
         if (done > 0 && stopRequested(stop))
