@@ -276,12 +276,16 @@ void removeTimeAndIdentity(QByteArray& pdf)
     fixField(pdf, "rdf:about=\"", '"', "");
 }
 
+// Qt maps quality 85 to deflate level 1: a print-size density PNG writes in
+// a fraction of the default level's time, for a slightly larger file.
+constexpr int kPngQuality = 85;
+
 void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 {
     QSaveFile file(qs(path));
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok)
-        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG");
+        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG", kPngQuality);
     if (!ok || !file.commit())
         throw std::runtime_error("cannot write '" + path + "': "
                                  + (file.errorString().isEmpty() ? std::string("write failed")
@@ -289,6 +293,16 @@ void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 }
 
 } // namespace
+
+QImage plotImage(const PlotArea& area)
+{
+    QImage image(std::max(area.width, 1), std::max(area.height, 1), QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::runtime_error("no memory for a plot of " + std::to_string(area.width) + " x "
+                                 + std::to_string(area.height) + " pixels");
+    image.fill(Qt::white);
+    return image;
+}
 
 int figureFontSize(int width, int height)
 {

@@ -88,7 +88,7 @@ FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
         throw std::runtime_error("a heat map of " + std::to_string(width) + " x " + std::to_string(height)
                                  + " pixels leaves no room for the plot");
     // One image pixel per figure pixel: sharp cell borders in every viewer.
-    frame.plot = QImage(area.width, area.height, QImage::Format_RGB32);
+    frame.plot = plotImage(area);
     std::vector<std::size_t> columnCell(std::size_t(area.width));
     for (int c = 0; c < area.width; ++c)
         columnCell[std::size_t(c)]

@@ -12,6 +12,8 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -53,32 +55,68 @@ struct CellMap {
     }
 };
 
+// Plain SSE arithmetic runs several times slower while an AVX register's
+// upper half is dirty, as some of the C library's AVX2 string functions leave
+// it on this kind of machine (zeroing the cells, for one). Clearing it costs
+// a cycle per orbit.
+inline void cleanUpperVectorHalves()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
+#endif
+}
+
+template <Marking marking>
+inline void mark(std::uint32_t* cells, long at, std::uint32_t orbitMark)
+{
+    if constexpr (marking == Marking::count)
+        cells[at] += cells[at] != std::numeric_limits<std::uint32_t>::max();
+    else
+        cells[at] = orbitMark;
+}
+
 // Runs one orbit into a thread's own cells. Returns false when asked to stop.
+// A print-size raster is far larger than the caches: each hit's cell is
+// fetched ahead and marked a few bounces later, so that the fetch overlaps
+// the bounces in between instead of stalling them.
 template <Marking marking>
 bool runOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orbitMark, long bounces,
               const CellMap& map, std::uint32_t* cells, const std::atomic<bool>& stop)
 {
+    constexpr unsigned kAhead = 8;
+    long pending[kAhead];
+    std::fill(pending, pending + kAhead, -1L);
+    unsigned slot = 0;
     // Launched as a run launches, so a portrait's orbit is the run's orbit.
     BilliardState st;
     st.s0 = start.s;
     st.cosTheta = std::cos(launchRadians(start.thetaDegrees));
     launchState(st, g);
+    cleanUpperVectorHalves();
+    bool finished = true;
     for (long done = 0; done < bounces;) {
         const long end = std::min(bounces, done + kStopCheckStride);
         for (; done < end; ++done) {
             bounceOrThrow(st, g);
             const long at = map.cell(st);
-            if (at < 0)
-                continue;
-            if constexpr (marking == Marking::count)
-                cells[at] += cells[at] != std::numeric_limits<std::uint32_t>::max();
-            else
-                cells[at] = orbitMark;
+            if (at >= 0)
+                __builtin_prefetch(cells + at, 1);
+            const long due = pending[slot];
+            pending[slot] = at;
+            slot = (slot + 1) % kAhead;
+            if (due >= 0)
+                mark<marking>(cells, due, orbitMark);
         }
-        if (stop.load(std::memory_order_relaxed))
-            return false;
+        if (stop.load(std::memory_order_relaxed)) {
+            finished = false;
+            break;
+        }
     }
-    return true;
+    for (const long due : pending)
+        if (due >= 0)
+            mark<marking>(cells, due, orbitMark);
+    return finished;
 }
 
 template <Marking marking>
@@ -111,6 +149,13 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
             for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
                 if (!runOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, own[t].data(), stop))
                     break;
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::make_exception_ptr(std::runtime_error(
+                    "no memory for " + std::to_string(threads) + " x " + std::to_string(cellCount)
+                    + " cells: use fewer jobs or a smaller raster"));
+            stop = true;
         } catch (...) {
             std::lock_guard lock(mutex);
             if (!failure)

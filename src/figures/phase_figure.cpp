@@ -66,8 +66,9 @@ std::vector<PhaseStart> allStarts(const PhaseFigure& f, const PhaseRaster& area)
     return starts;
 }
 
-// The curves of paths that run straight into a corner. A jump across most of
-// the axis is the curve leaving one edge and coming back at the other: a break.
+// The curves of paths that run straight into a corner. Samples are sub-pixel
+// apart, so a jump of a tenth of the axis is the curve's break at a corner
+// (where it leaves one edge for the other), not a part of it.
 std::vector<FigureCurve> cornerCurves(const TableGeometry& g, PhaseCoords coords, double yFrom, double yTo,
                                       int samples)
 {
@@ -78,12 +79,13 @@ std::vector<FigureCurve> cornerCurves(const TableGeometry& g, PhaseCoords coords
         curve.colour = 0xff000000;
         BilliardState st;
         double theta = 0.0, lastY = NAN;
-        for (int i = 0; i <= samples; ++i) {
-            const double s = L * i / samples;
+        // Cell centres: never the corner 1 itself, where no direction leads into it.
+        for (int i = 0; i < samples; ++i) {
+            const double s = L * (i + 0.5) / samples;
             boundaryPoint(st, g, 1.0, s);
             theta = cornerTheta(g, k, st.x, st.y, st.vx, st.vy, theta);
             const double y = yOf(coords, theta);
-            if (std::isfinite(lastY) && std::fabs(y - lastY) > 0.5 * std::fabs(yTo - yFrom))
+            if (std::isfinite(lastY) && std::fabs(y - lastY) > 0.1 * std::fabs(yTo - yFrom))
                 curve.points.emplace_back(NAN, NAN);
             curve.points.emplace_back(s, y);
             lastY = y;
@@ -98,7 +100,7 @@ std::vector<AxisMark> cornerMarks(const TableGeometry& g)
     return {{0.0, "C1"}, {g.sEnd1, "C2"}, {g.sEnd2, "C3"}, {g.sEnd3, "C4"}, {g.sEnd4, "C1"}};
 }
 
-QImage densityImage(const std::vector<std::uint32_t>& counts, int width, int height, ColourScale& scale)
+QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& area, ColourScale& scale)
 {
     std::uint32_t most = 2;
     for (const std::uint32_t c : counts)
@@ -106,20 +108,27 @@ QImage densityImage(const std::vector<std::uint32_t>& counts, int width, int hei
     const double logMost = std::log(double(most));
     // Counts spread over decades: colour by their logarithm, one visit darkest.
     const auto colour = [logMost](double c) { return sequentialColour(std::log(c) / logMost); };
-    QImage image(width, height, QImage::Format_RGB32);
+    // Most counts are small: their colours come from a table, not a logarithm each.
+    std::vector<QRgb> small(std::min<std::size_t>(most, 1u << 16) + 1);
+    small[0] = 0xffffffff;
+    for (std::size_t c = 1; c < small.size(); ++c)
+        small[c] = colour(double(c));
+    const int width = area.width, height = area.height;
+    QImage image = plotImage(area);
     for (int row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const std::uint32_t* cells = counts.data() + std::size_t(row) * std::size_t(width);
         for (int col = 0; col < width; ++col)
-            line[col] = cells[col] ? colour(double(cells[col])) : 0xffffffff;
+            line[col] = cells[col] < small.size() ? small[cells[col]] : colour(double(cells[col]));
     }
     scale = ColourScale{1.0, double(most), true, "visits per pixel", false, colour};
     return image;
 }
 
-QImage orbitImage(const std::vector<std::uint32_t>& owners, int width, int height)
+QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    const int width = area.width, height = area.height;
+    QImage image = plotImage(area);
     for (int row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const std::uint32_t* cells = owners.data() + std::size_t(row) * std::size_t(width);
@@ -189,10 +198,10 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     PhaseCounts counts;
     if (f.colouring == PhaseColouring::density) {
         counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = densityImage(counts.cells, area.width, area.height, *frame.colourScale);
+        frame.plot = densityImage(counts.cells, area, *frame.colourScale);
     } else {
         counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = orbitImage(counts.cells, area.width, area.height);
+        frame.plot = orbitImage(counts.cells, area);
     }
     if (f.cornerCurves)
         frame.curves = cornerCurves(g, f.coords, raster.yFrom, raster.yTo, std::max(2000, 4 * area.width));
