@@ -1,3 +1,4 @@
+import hashlib
 import os
 import signal
 import subprocess
@@ -45,16 +46,12 @@ def usable_cores():
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
 
 
-@pytest.mark.skipif(usable_cores() < 2, reason="needs two cores")
-def test_two_threads_run_long_calls_side_by_side():
-    table = vellacor.Table(0.25, 11.95)
-
-    def call():
-        vellacor.lyapunov(table, 2.5, 0.3, n=5_000_000)
-
-    def serial():
-        call()
-        call()
+def speedup(call):
+    """How much faster two threads run call() twice than one thread does."""
+    def seconds(run):
+        start = time.perf_counter()
+        run()
+        return time.perf_counter() - start
 
     def parallel():
         threads = [threading.Thread(target=call) for _ in range(2)]
@@ -63,19 +60,24 @@ def test_two_threads_run_long_calls_side_by_side():
         for t in threads:
             t.join()
 
-    def seconds(run):
-        start = time.perf_counter()
-        run()
-        return time.perf_counter() - start
+    return seconds(lambda: (call(), call())) / seconds(parallel)
 
-    # Other work on a shared machine can take a core for a while: the best of
-    # a few rounds shows what the module allows.
-    best = 0.0
-    for _ in range(4):
-        best = max(best, seconds(serial) / seconds(parallel))
-        if best >= 1.7:
-            break
-    assert best >= 1.7
+
+@pytest.mark.skipif(usable_cores() < 2, reason="needs two cores")
+def test_two_threads_run_long_calls_side_by_side():
+    table = vellacor.Table(0.25, 11.95)
+    data = bytes(40_000_000)
+    ours, control = 0.0, 0.0
+    # Other work on the machine can hold a core for a while; hashing, which
+    # releases the GIL too, shows what two threads could get meanwhile.
+    for _ in range(5):
+        control = max(control, speedup(lambda: hashlib.sha256(data).digest()))
+        ours = max(ours, speedup(lambda: vellacor.lyapunov(table, 2.5, 0.3, n=3_000_000)))
+        if ours >= 1.7:
+            return
+    if control < 1.7:
+        pytest.skip(f"no two free cores: hashing in two threads was only {control:.2f}x as fast")
+    assert ours >= 1.7
 
 
 def test_sigint_stops_the_trace_command_with_the_rows_so_far(cli):
