@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core locales poppler-utils slurm-wlm munge parallel
+  fonts-dejavu-core fonts-liberation locales poppler-utils slurm-wlm munge parallel
   pybind11-dev python3-dev python3-numpy python3-matplotlib python3-pytest)
 missing=()
 for p in "${packages[@]}"; do

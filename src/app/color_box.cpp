@@ -1,6 +1,7 @@
 #include "app/color_box.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
@@ -26,11 +27,37 @@ constexpr NamedColor kColors[] = {
     {"Cream", qRgb(255, 251, 240)},    {"Medium Gray", qRgb(160, 160, 164)},
 };
 
-QIcon swatch(const QColor& color)
+// The desktop's own colours, under the names a user knows them by.
+struct SystemColor {
+    const char* name;
+    QPalette::ColorRole role;
+};
+
+constexpr SystemColor kSystemColors[] = {
+    {"Window Background", QPalette::Window}, {"Window Text", QPalette::WindowText},
+    {"Box Background", QPalette::Base},      {"Box Text", QPalette::Text},
+    {"Button Face", QPalette::Button},       {"Button Text", QPalette::ButtonText},
+    {"Button Highlight", QPalette::Light},   {"Button Light", QPalette::Midlight},
+    {"Button Shadow", QPalette::Mid},        {"Button Dark Shadow", QPalette::Shadow},
+    {"Highlight", QPalette::Highlight},      {"Highlight Text", QPalette::HighlightedText},
+    {"Tool Tip Background", QPalette::ToolTipBase}, {"Tool Tip Text", QPalette::ToolTipText},
+    {"Link", QPalette::Link},                {"Bright Text", QPalette::BrightText},
+};
+
+// "None" marks in the portrait's white, so they show nothing on a blank
+// portrait and rub out what they cover; "Default" is the start-up black.
+constexpr QRgb kNoneColor = qRgb(255, 255, 255);
+constexpr QRgb kDefaultColor = qRgb(0, 0, 0);
+
+QIcon swatch(const QColor& color, bool crossed = false)
 {
     QPixmap pixmap(16, 12);
     pixmap.fill(color);
     QPainter painter(&pixmap);
+    if (crossed) {
+        painter.setPen(Qt::red);
+        painter.drawLine(0, pixmap.height() - 1, pixmap.width() - 1, 0);
+    }
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, pixmap.width() - 1, pixmap.height() - 1);
     return QIcon(pixmap);
@@ -47,6 +74,14 @@ ColorBox::ColorBox(QWidget* parent)
     view()->setMinimumWidth(150);
     for (const NamedColor& c : kColors)
         addColor(QColor(c.rgb), QString::fromLatin1(c.name));
+    const QPalette system = QApplication::palette();
+    for (const SystemColor& c : kSystemColors) {
+        QColor color = system.color(QPalette::Active, c.role);
+        color.setAlpha(255); // marks are opaque
+        addColor(color, QString::fromLatin1(c.name));
+    }
+    addItem(swatch(QColor(kNoneColor), true), QStringLiteral("None"), QColor(kNoneColor));
+    addItem(swatch(QColor(kDefaultColor)), QStringLiteral("Default"), QColor(kDefaultColor));
     addItem(QStringLiteral("Custom..."));
     setCurrentIndex(0);
 

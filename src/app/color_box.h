@@ -9,8 +9,9 @@
 #include <optional>
 
 // A colour picker narrow enough that only the swatch of the chosen colour
-// shows; the drop-down list names the colours. The last entry asks for any
-// colour and adds it to the list.
+// shows; the drop-down list names the colours: the standard and extended
+// ones, the desktop's system colours, "None" (white), "Default" (black), and
+// last an entry that asks for any colour and adds it to the list.
 class ColorBox : public QComboBox {
     Q_OBJECT
 public:

@@ -22,6 +22,12 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
+// The item the box shows: a typed text that names no item chooses none (-1).
+int itemIndex(const QComboBox* box)
+{
+    return box->findText(box->currentText(), Qt::MatchFixedString);
+}
+
 MouseButton toButton(Qt::MouseButton b)
 {
     switch (b) {
@@ -79,7 +85,7 @@ PanelTexts Form1::panelTexts() const
 
 RunControls Form1::runControls() const
 {
-    return {CheckBox1->isChecked(), CheckBox3->isChecked(), CheckBox2->isChecked(), ComboBox1->currentIndex(),
+    return {CheckBox1->isChecked(), CheckBox3->isChecked(), CheckBox2->isChecked(), itemIndex(ComboBox1),
             ColorBox1->selectedColor()};
 }
 
@@ -198,6 +204,6 @@ void Form1::faziskepDblClick()
 void Form1::faziskepMouseMove(int x, int y)
 {
     MainView v = view();
-    if (cursorMove(state_, vazlat->canvas(), x, y, kovetes->currentIndex(), v))
+    if (cursorMove(state_, vazlat->canvas(), x, y, itemIndex(kovetes), v))
         vazlat->refresh();
 }

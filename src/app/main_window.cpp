@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "platform/dialog_font.h"
 #include "platform/message.h"
 
 #include <QCheckBox>
@@ -41,18 +42,11 @@ void wire(Form1* form, Sender* sender, Signal signal, void (Form1::*handler)())
                      [form, handler] { guarded([form, handler] { (form->*handler)(); })(); });
 }
 
-QFont sized(QFont f, int pixels, bool bold = false)
-{
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel* makeLabel(QWidget* parent, QRect place, const QString& text, int fontPixels,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(sized(parent->font(), fontPixels));
+    label->setFont(dialogFont(fontPixels));
     label->setAlignment(align);
     label->setGeometry(place);
     return label;
@@ -102,13 +96,7 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     setFixedSize(1020, 710);
     setBackground(this, palette().color(QPalette::Button));
 
-    QFont base(QStringLiteral("DejaVu Sans"));
-    base.setStyleHint(QFont::SansSerif);
-    base.setPixelSize(11);
-    // The places were measured for a narrow dialog font; the condensed face
-    // keeps the captions inside them.
-    base.setStretch(QFont::SemiCondensed);
-    setFont(base);
+    setFont(dialogFont(11));
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
 
@@ -159,17 +147,19 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
                        QStringLiteral("    Parameter of the circular               trapezoid"
                                       "            (0-triangle ...1-square)"),
                        13, Qt::AlignCenter);
-    Label1->setFont(sized(font(), 13, true));
+    Label1->setFont(dialogFont(13, true));
     Label1->setWordWrap(true);
 
     Label11 = makeLabel(this, {8, 320, 201, 41}, QString(), 11, centred);
-    Label11->setFont(sized(font(), 11, true));
+    Label11->setFont(dialogFont(11, true));
     Label11->setWordWrap(true);
 
     Button4 = makeButton(this, {6, 363, 49, 25}, QStringLiteral("clear"));
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setEditable(true);
+    // Typed text only chooses among the items; Enter never adds one.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("small"), QStringLiteral("big")});
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setGeometry(62, 365, 49, 21);
@@ -201,6 +191,7 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
 
     kovetes = new QComboBox(this);
     kovetes->setEditable(true);
+    kovetes->setInsertPolicy(QComboBox::NoInsert);
     for (int i = 0; i <= 32; ++i)
         kovetes->addItem(QString::number(i));
     kovetes->setGeometry(72, 670, 57, 21);

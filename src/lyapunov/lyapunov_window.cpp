@@ -1,5 +1,6 @@
 #include "lyapunov/lyapunov_window.h"
 
+#include "platform/dialog_font.h"
 #include "platform/message.h"
 
 #include <QCloseEvent>
@@ -53,9 +54,7 @@ Form3::Form3(ProgramState& state, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), state_(state)
 {
     setWindowTitle(QStringLiteral("Ljapunov-exponent"));
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(dialogFont(11));
     // A hidden Lyapunov window must not keep the program alive on its own.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -89,10 +88,7 @@ Form3::Form3(ProgramState& state, QWidget* parent)
     Edit2 = makeEdit(this, 240, 378, 33, 21, QStringLiteral("100"));
 
     Button2 = makeButton(this, 280, 376, QStringLiteral("fit linear"));
-    QFont bold = Button2->font();
-    bold.setBold(true);
-    bold.setPixelSize(13);
-    Button2->setFont(bold);
+    Button2->setFont(dialogFont(13, true));
     Button1 = makeButton(this, 352, 376, QStringLiteral("write"));
 
     QWidget* tabOrder[] = {Button2, Edit1, Edit2, Edit3, TrackBar1, TrackBar2, Edit4, Button1, Edit5};

@@ -60,7 +60,6 @@ void runGo(ProgramState& state, Canvas& phaseImage, const PanelTexts& texts, con
            MainView& view)
 {
     readRunParameters(state, texts, view);
-    state.progress = 0;
     state.summaryText = geometrySummaryText(state.geometry, state.sep);
     MainView::call(view.label1, state.summaryText);
 
@@ -102,8 +101,7 @@ void runDoubleClick(ProgramState& state, Canvas& phaseImage, const std::string& 
                     const RunControls& controls, MainView& view)
 {
     state.repeatCount = textToInteger(repeatText);
-    state.progress = 0;
-    MainView::call(view.progress, 0);
+    resetProgress(state, view);
     prepareMarks(state, phaseImage, controls);
     plotOrbit(state, phaseImage, 1001, static_cast<long>(state.repeatCount) + 1, view);
     finishRun(state, phaseImage, controls, controls.savePortrait, view);
@@ -131,8 +129,7 @@ void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& pa
     w.scaleX = 778.0 / (w.kx - w.kn);
     w.scaleY = 666.0 / (w.px - w.pn);
     launch(state.billiard, state.geometry, w, state.dataFile, state.bTyped);
-    state.progress = 0;
-    MainView::call(view.progress, 0);
+    resetProgress(state, view);
     MainView::call(view.label11, "loaded:\nB= " + formatGeneral(state.bTyped, 15, 0, state.sep)
                                      + "  erperer= " + formatGeneral(state.geometry.rr, 15, 0, state.sep));
 }

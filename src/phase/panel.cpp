@@ -81,7 +81,7 @@ void edit2Exit(ProgramState& state, const std::string& bText, const std::string&
 {
     discardResume(state, view);
     buildFromTexts(state, bText, rrText);
-    MainView::call(view.progress, 0);
+    resetProgress(state, view);
     state.summaryText = perimeterText(state.geometry, state.sep);
     MainView::call(view.edit3Hint, state.summaryText);
     MainView::call(view.label1, state.summaryText);
@@ -109,7 +109,7 @@ void readRunParameters(ProgramState& state, const PanelTexts& texts, MainView& v
     const double angle = textToReal(texts.angle, state.sep);
     state.billiard.cosTheta = std::cos(launchRadians(angle));
     state.repeatCount = textToInteger(texts.repeat);
-    MainView::call(view.progress, 0);
+    resetProgress(state, view);
 }
 
 void enterParameters(ProgramState& state, const PanelTexts& texts, MainView& view)

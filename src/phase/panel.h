@@ -5,6 +5,13 @@
 
 #include <string>
 
+// The progress bar and the position the next run steps on from, both to 0.
+inline void resetProgress(ProgramState& state, MainView& view)
+{
+    state.progress = 0;
+    MainView::call(view.progress, 0);
+}
+
 // The texts of the five parameter boxes as the user typed them.
 struct PanelTexts {
     std::string b, rr, distance, angle, repeat;

@@ -12,13 +12,15 @@ inline constexpr int kPhaseImageWidth = 794;
 inline constexpr int kPhaseImageHeight = 681;
 
 // Pixel coordinates are truncated toward zero; values far outside the image
-// (or not numbers) are pinned where any drawing clips them away.
+// (or not numbers) are pinned at +-kPixelPin, where any drawing clips them away.
+inline constexpr double kPixelPin = 1e7;
+
 inline int truncPixel(double v)
 {
-    if (!(v > -1e7))
-        return -10000000;
-    if (v > 1e7)
-        return 10000000;
+    if (!(v > -kPixelPin))
+        return -static_cast<int>(kPixelPin);
+    if (v > kPixelPin)
+        return static_cast<int>(kPixelPin);
     return static_cast<int>(v);
 }
 

@@ -28,7 +28,6 @@ void runSeriesStep(ProgramState& state, Canvas& phaseImage, const SeriesStep& st
     MainView::call(view.setEdit1Text, step.bText);
     MainView::call(view.setEdit2Text, step.rrText);
     readRunParameters(state, PanelTexts{step.bText, step.rrText, boxes.distance, boxes.angle, boxes.repeat}, view);
-    state.progress = 0;
     BilliardState& st = state.billiard;
     launch(st, state.geometry, state.window, state.dataFile, state.bTyped);
     ++state.runCounter;

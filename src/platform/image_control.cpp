@@ -55,7 +55,8 @@ void ImageControl::mouseReleaseEvent(QMouseEvent* event)
     // The release that ends a double click closes it without a second click.
     const bool endsDoubleClick = inDoubleClick_ && button == Qt::LeftButton;
     if (endsDoubleClick) inDoubleClick_ = false;
-    else if (button == Qt::LeftButton) emit click();
+    // A press dragged off the image and let go there is no click.
+    else if (button == Qt::LeftButton && rect().contains(p)) emit click();
     emit mouseUp(button, p.x(), p.y());
 }
 

@@ -22,18 +22,59 @@ double sketchY(double v) { return kOriginY - v * kUnit; }
 // left of column 0 or above row 0.
 int floorPixel(double v) { return truncPixel(std::floor(v)); }
 
+bool unpinned(double v) { return v > -kPixelPin && v < kPixelPin; }
+
+// The part inside the sketch of an arc whose circle is too large for pixel
+// coordinates. Its ends are the table's corners, far from the centre, and
+// across the sketch such a circle is straight to a hundredth of a pixel: the
+// arc runs between its ends when it turns less than half way round, along
+// the same line beyond them when it turns more, and along the tangent at its
+// start when it closes on itself. The pen position stays where it was.
+void drawFlatArc(Canvas& c, double cx, double cy, int xs, int ys, int xe, int ye)
+{
+    const double ax = xs - sketchX(cx), ay = ys - sketchY(cy);
+    if (!std::isfinite(ax) || !std::isfinite(ay) || std::hypot(ax, ay) < 1e6)
+        return; // no circle at all, or a huge one around the sketch
+    const int penX = c.penX(), penY = c.penY();
+    constexpr double kBeyond = 2000.0; // past every edge of the sketch
+    auto ray = [&](int x, int y, double dx, double dy) {
+        const double k = kBeyond / std::hypot(dx, dy);
+        c.moveTo(x, y);
+        c.lineTo(truncPixel(x + dx * k), truncPixel(y + dy * k));
+    };
+    const double dx = xe - xs, dy = ye - ys;
+    if (dx == 0 && dy == 0) {
+        ray(xs, ys, -ay, ax);
+        ray(xs, ys, ay, -ax);
+    } else if (ax * dy - ay * dx < 0) { // counterclockwise on the screen: less than half way
+        c.moveTo(xs, ys);
+        c.lineTo(xe, ye);
+        c.lineTo(xe + 1, ye); // the end pixel too
+    } else {
+        ray(xs, ys, -dx, -dy);
+        ray(xe, ye, dx, dy);
+    }
+    c.moveTo(penX, penY);
+}
+
 // The circle's bounding square, from (cx - rad, cy + rad) to (cx + rad, cy - rad),
 // or the other way round when `reversed`.
 void drawArc(Canvas& c, double cx, double cy, double rad, Point from, Point to, bool reversed)
 {
-    int x1 = truncPixel(sketchX(cx - rad)), y1 = truncPixel(sketchY(cy + rad));
-    int x2 = truncPixel(sketchX(cx + rad)), y2 = truncPixel(sketchY(cy - rad));
+    const int xs = truncPixel(sketchX(from.x)), ys = truncPixel(sketchY(from.y));
+    const int xe = truncPixel(sketchX(to.x)), ye = truncPixel(sketchY(to.y));
+    const double l = sketchX(cx - rad), t = sketchY(cy + rad), r = sketchX(cx + rad), b = sketchY(cy - rad);
+    if (!unpinned(l) || !unpinned(t) || !unpinned(r) || !unpinned(b)) {
+        drawFlatArc(c, cx, cy, xs, ys, xe, ye);
+        return;
+    }
+    int x1 = truncPixel(l), y1 = truncPixel(t);
+    int x2 = truncPixel(r), y2 = truncPixel(b);
     if (reversed) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    c.arc(x1, y1, x2, y2, truncPixel(sketchX(from.x)), truncPixel(sketchY(from.y)), truncPixel(sketchX(to.x)),
-          truncPixel(sketchY(to.y)));
+    c.arc(x1, y1, x2, y2, xs, ys, xe, ye);
 }
 
 void tick(Canvas& c, double x1, double y1, double x2, double y2)

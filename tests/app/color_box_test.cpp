@@ -1,5 +1,8 @@
 #include "app/color_box.h"
 
+#include <QApplication>
+#include <QPalette>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -61,6 +64,47 @@ TEST(ColorBox, SettingAnUnlistedColourAddsIt)
     EXPECT_EQ(box.selectedColor(), (Rgb{1, 2, 3}));
     box.setSelectedColor(kBlue);
     EXPECT_EQ(box.itemText(box.currentIndex()), "Blue");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorBox, OffersTheSystemColoursNoneAndDefaultUnderReadableNames)
+{
+    ColorBox box;
+    const QPalette system = QApplication::palette();
+    struct Row {
+        const char* name;
+        QColor colour;
+    };
+    for (const Row& row : {Row{"Highlight", system.color(QPalette::Highlight)},
+                           Row{"Button Face", system.color(QPalette::Button)},
+                           Row{"Window Text", system.color(QPalette::WindowText)},
+                           Row{"Tool Tip Background", system.color(QPalette::ToolTipBase)},
+                           Row{"None", Qt::white}, Row{"Default", Qt::black}}) {
+        SCOPED_TRACE(row.name);
+        const int index = box.findText(row.name);
+        ASSERT_GE(index, 0);
+        box.setCurrentIndex(index);
+        emit box.activated(index);
+        EXPECT_EQ(box.selectedColor(), (Rgb{std::uint8_t(row.colour.red()), std::uint8_t(row.colour.green()),
+                                            std::uint8_t(row.colour.blue())}));
+    }
+
+    // Every entry a word a user reads, each once; the custom entry stays last
+    // and colours picked later go in before it.
+    QStringList names;
+    for (int i = 0; i < box.count(); ++i) {
+        const QString name = box.itemText(i);
+        EXPECT_TRUE(name.at(0).isUpper()) << name.toStdString();
+        EXPECT_FALSE(name.contains('#')) << name.toStdString();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names << name;
+    }
+    box.setSelectedColor(Rgb{1, 2, 3});
+    EXPECT_EQ(box.itemText(box.customIndex()), "Custom...");
+    EXPECT_EQ(box.itemText(box.customIndex() - 1), "#010203");
 }
 
 } // namespace

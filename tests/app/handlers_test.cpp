@@ -1,8 +1,6 @@
 // The main window driven as a user drives it: typing, leaving boxes, pressing
 // buttons, with messages captured instead of shown.
-#include "app/main_window.h"
-#include "app/windows.h"
-#include "platform/message.h"
+#include "handlers_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,57 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class Handlers : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / "vellacor-app-test" / info->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        QLocale::setDefault(QLocale::c());
-        previous_ = setMessageHandler([this](const QString& text) { messages_ << text; });
-        windows_ = createWindows(state_);
-        form().show();
-        form().activateWindow();
-        (void)QTest::qWaitForWindowActive(&form());
-    }
-    void TearDown() override
-    {
-        setMessageHandler(previous_);
-        windows_ = Windows{};
-        fs::current_path(old_);
-    }
-
-    Form1& form() { return *windows_.form1; }
-
-    // Types into a box and leaves it for the next one, as a user tabs through.
-    void type(QLineEdit* box, const QString& text, QWidget* next)
-    {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        next->setFocus();
-    }
-
-    void typeAll(const QString& b, const QString& rr, const QString& s, const QString& angle, const QString& repeat)
-    {
-        type(form().Edit1, b, form().Edit2);
-        type(form().Edit2, rr, form().Edit3);
-        type(form().Edit3, s, form().Edit4);
-        type(form().Edit4, angle, form().Edit5);
-        type(form().Edit5, repeat, form().Edit1);
-    }
-
-    ProgramState state_;
-    Windows windows_;
-    QStringList messages_;
-    MessageHandler previous_;
-    fs::path dir_, old_;
-};
 
 TEST_F(Handlers, TheUsualRoadFromBToAPortrait)
 {

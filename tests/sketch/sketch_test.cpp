@@ -314,3 +314,99 @@ TEST(CursorPreview, GrazingWithNoHitOnRecordIsAProblem)
 }
 
 } // namespace
+
+namespace {
+
+// Ratios from where a side arc's bounding square leaves pixel range (about
+// 1e5) on, as far as the boundary positions keep their precision.
+struct FlatTable {
+    const char* name;
+    double b, rr;
+};
+
+void PrintTo(const FlatTable& t, std::ostream* os)
+{
+    *os << "b " << t.b << ", rr " << t.rr;
+}
+
+class FlatSides : public testing::TestWithParam<FlatTable> {};
+
+// Whether a black pixel's centre lies within `radius` of the sketch point (X, Y).
+bool inkWithin(const Canvas& c, double X, double Y, double radius)
+{
+    for (int y = int(Y - radius) - 1; y <= int(Y + radius) + 1; ++y)
+        for (int x = int(X - radius) - 1; x <= int(X + radius) + 1; ++x)
+            if (c.pixel(x, y) == kBlack && std::hypot(x + 0.5 - X, y + 0.5 - Y) <= radius)
+                return true;
+    return false;
+}
+
+TEST_P(FlatSides, AllFourArcsShowAndKeepToTheTable)
+{
+    TableGeometry g;
+    PhaseWindow w;
+    buildGeometry(g, w, GetParam().b, GetParam().rr);
+    Canvas sketch(kSketchWidth, kSketchHeight);
+    drawTableSketch(sketch, g);
+
+    // The table's outline by perimeter position, in sketch pixels.
+    std::vector<Point> outline;
+    const int samples = 4000;
+    for (int i = 0; i <= samples; ++i) {
+        Point p;
+        boundaryPosition(g, g.sEnd4 * i / samples, p.x, p.y);
+        outline.push_back({sketchX(p.x), sketchY(p.y)});
+    }
+    // Along every arc, from near one corner to near the next, the line is unbroken.
+    const double ends[] = {0.0, g.sEnd1, g.sEnd2, g.sEnd3, g.sEnd4};
+    for (int arc = 1; arc <= 4; ++arc)
+        for (int k = 1; k < 20; ++k) {
+            Point p;
+            const double s = ends[arc - 1] + (ends[arc] - ends[arc - 1]) * k / 20;
+            ASSERT_EQ(boundaryPosition(g, s, p.x, p.y), arc);
+            EXPECT_TRUE(inkWithin(sketch, sketchX(p.x), sketchY(p.y), 2.0)) << "arc " << arc << ", step " << k;
+        }
+    // And nothing black lies off the outline (the raster of a circle whose
+    // square was truncated strays up to a pixel and a half).
+    for (int y = 0; y < 233; ++y)
+        for (int x = 0; x < kSketchWidth; ++x) {
+            if (sketch.pixel(x, y) != kBlack)
+                continue;
+            double nearest = 1e9;
+            for (const Point& q : outline)
+                nearest = std::min(nearest, std::hypot(q.x - (x + 0.5), q.y - (y + 0.5)));
+            ASSERT_LT(nearest, 2.5) << "stray pixel " << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(HugeRatios, FlatSides,
+    testing::Values(FlatTable{"squareStillInRange", 0.5, 5e4}, FlatTable{"squareOutOfRange", 0.5, 1e5},
+                    FlatTable{"nearSquare", 0.9, 1e6}, FlatTable{"nearTriangle", 0.2, 1e6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Beyond that the side arcs are straight to far below a pixel: each shows as
+// its chord between the corners, and nothing is drawn beyond them.
+TEST(FlatSideLimit, RatiosWithoutTrustworthyRadiiStillShowBothSides)
+{
+    for (double rr : {1e9, 1e13, 1e20, 1e300}) {
+        SCOPED_TRACE(rr);
+        TableGeometry g;
+        PhaseWindow w;
+        buildGeometry(g, w, 0.5, rr);
+        Canvas sketch(kSketchWidth, kSketchHeight);
+        drawTableSketch(sketch, g);
+        for (auto [from, to] : {std::pair{g.corner2, g.corner3}, std::pair{g.corner4, g.corner1}})
+            for (int k = 1; k < 10; ++k) {
+                const double t = k / 10.0;
+                const double u = from.x + (to.x - from.x) * t, v = from.y + (to.y - from.y) * t;
+                EXPECT_TRUE(inkWithin(sketch, sketchX(u), sketchY(v), 2.0)) << "at " << t << " from " << from.x << "," << from.y;
+            }
+        const double top = sketchY(g.y1 + g.r), bottom = sketchY(g.y3 - g.R);
+        for (int y = 0; y < 233; ++y)
+            for (int x = 0; x < kSketchWidth; ++x)
+                if (sketch.pixel(x, y) == kBlack)
+                    ASSERT_TRUE(x >= 49 && x <= 161 && y >= top - 2 && y <= bottom + 2) << x << "," << y;
+    }
+}
+
+} // namespace
