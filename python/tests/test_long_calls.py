@@ -67,17 +67,19 @@ def speedup(call):
 def test_two_threads_run_long_calls_side_by_side():
     table = vellacor.Table(0.25, 11.95)
     data = bytes(40_000_000)
-    ours, control = 0.0, 0.0
-    # Other work on the machine can hold a core for a while; hashing, which
+    rounds = []
+    # Other work on the machine can hold a core for a while. Hashing, which
     # releases the GIL too, shows what two threads could get meanwhile.
     for _ in range(5):
-        control = max(control, speedup(lambda: hashlib.sha256(data).digest()))
-        ours = max(ours, speedup(lambda: vellacor.lyapunov(table, 2.5, 0.3, n=3_000_000)))
-        if ours >= 1.7:
+        rounds.append((speedup(lambda: vellacor.lyapunov(table, 2.5, 0.3, n=3_000_000)),
+                       speedup(lambda: hashlib.sha256(data).digest())))
+        if rounds[-1][0] >= 1.7:
             return
-    if control < 1.7:
-        pytest.skip(f"no two free cores: hashing in two threads was only {control:.2f}x as fast")
-    assert ours >= 1.7
+    best = [max(column) for column in zip(*rounds)]
+    if best[1] < 1.7:
+        pytest.skip(f"no two free cores: two threads ran at best {best[0]:.2f}x as fast, hashing {best[1]:.2f}x")
+    # A busy machine slows both alike; a held GIL keeps ours near 1 while hashing doubles.
+    assert max(ours / control for ours, control in rounds) >= 0.85, rounds
 
 
 def test_sigint_stops_the_trace_command_with_the_rows_so_far(cli):
