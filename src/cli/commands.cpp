@@ -5,6 +5,7 @@
 #include "dynamics/bounce.h"
 #include "dynamics/orbit.h"
 #include "platform/conversion.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,7 @@ int Options::integer(const QString& name) const
     try {
         return textToInteger(value.toStdString());
     } catch (const ConversionError&) {
-        throw UsageError("option --" + name.toStdString() + ": '" + value.toStdString() + "' is not a valid integer");
+        throw UsageError("option --" + name.toStdString() + ": '" + value.toStdString() + "' is not a whole number");
     }
 }
 
@@ -154,7 +155,7 @@ int runGeometry(const Options& options)
         {"sEnd1", g.sEnd1}, {"sEnd2", g.sEnd2}, {"sEnd3", g.sEnd3}, {"sEnd4", g.sEnd4},
     };
     for (const auto& f : fields)
-        std::printf("%s %.17g\n", f.name, f.value);
+        std::printf("%s %s\n", f.name, plainGeneral(f.value, 17).c_str());
     return 0;
 }
 

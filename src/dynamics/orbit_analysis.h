@@ -9,6 +9,7 @@
 #include "dynamics/orbit.h"
 #include "geometry/table_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -136,10 +137,40 @@ inline double blockValue(const MonodromyMatrix& t, int rescaleCount)
     return std::log(std::fabs(t.m11 + t.m22)) + rescaleCount * std::log(1000.0);
 }
 
+// The accumulated product grows without bound on a chaotic orbit and would
+// overflow after some 700 e-folds. Beyond 1000^80 it is divided by 1000^80, so
+// short series, which never get there, keep their values to the last bit.
+inline constexpr double kProductLimit = 1e240;
+inline constexpr int kProductRescalePowers = 80;
+
+// Divides t by 1000^80 (or multiplies it, when it has shrunk as far) and
+// returns the change in its count of factors of 1000.
+inline int rescaleProduct(MonodromyMatrix& t)
+{
+    const double size = std::max(std::max(std::fabs(t.m11), std::fabs(t.m12)), std::max(std::fabs(t.m21), std::fabs(t.m22)));
+    double factor;
+    int powers;
+    if (size > kProductLimit) {
+        factor = 1.0 / kProductLimit;
+        powers = kProductRescalePowers;
+    } else if (size < 1.0 / kProductLimit && size > 0.0) {
+        factor = kProductLimit;
+        powers = -kProductRescalePowers;
+    } else {
+        return 0;
+    }
+    t.m11 *= factor;
+    t.m12 *= factor;
+    t.m21 *= factor;
+    t.m22 *= factor;
+    return powers;
+}
+
 // From `reference`, blockCount blocks of blockSize bounces. Each block's
 // product is divided by 1000 whenever its trace passes 1000 (counted, so the
-// logarithm can add it back) and accumulated into T; perBlock(m, v) gets the
-// block number and the value of T after it. The bounce loop stays free of
+// logarithm can add it back) and accumulated into T, which rescaleProduct
+// keeps finite likewise; perBlock(m, v) gets the block number and the value
+// of the unscaled product after it. The bounce loop stays free of
 // calls through pointers: it is the cost of the whole analysis click.
 // Returns the number of blocks completed: blockCount unless stopped.
 template <class PerBlock>
@@ -149,6 +180,7 @@ int growthSeries(BilliardState& st, const TableGeometry& g, const BallState& ref
     setBall(st, reference);
     MonodromyMatrix t;
     int rescaleCount = 0;
+    int productPowers = 0; // factors of 1000 divided out of T
     // Short blocks are too short for the orbit's own stop check.
     std::int64_t sinceCheck = 0;
     for (int m = 1; m <= blockCount; ++m) {
@@ -176,7 +208,8 @@ int growthSeries(BilliardState& st, const TableGeometry& g, const BallState& ref
         t.m12 = b.m11 * old.m12 + b.m12 * old.m22;
         t.m21 = b.m21 * old.m11 + b.m22 * old.m21;
         t.m22 = b.m21 * old.m12 + b.m22 * old.m22;
-        perBlock(m, blockValue(t, rescaleCount));
+        productPowers += rescaleProduct(t);
+        perBlock(m, blockValue(t, rescaleCount + productPowers));
     }
     return blockCount;
 }

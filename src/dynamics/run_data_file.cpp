@@ -1,5 +1,8 @@
 #include "dynamics/run_data_file.h"
 
+#include "platform/number_text.h"
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cmath>
@@ -85,10 +88,13 @@ char* fastScientific(char* out, double a)
 // The fast path and to_chars both round exactly as glibc's printf does.
 char* appendSignedExp(char* out, double v)
 {
-    if (!std::isfinite(v))
-        return out + std::snprintf(out, 24, "%+e", v);
     *out++ = std::signbit(v) ? '-' : '+';
     const double a = std::fabs(v);
+    if (!std::isfinite(a)) {
+        const char* word = std::isnan(a) ? "nan" : "inf";
+        std::memcpy(out, word, 3);
+        return out + 3;
+    }
     if (a == 0.0) {
         std::memcpy(out, "0.000000e+00", 12);
         return out + 12;
@@ -97,14 +103,6 @@ char* appendSignedExp(char* out, double v)
         if (char* end = fastScientific(out, a))
             return end;
     return std::to_chars(out, out + 24, a, std::chars_format::scientific, 6).ptr;
-}
-
-std::string format(const char* fmt, auto... values)
-{
-    const int n = std::snprintf(nullptr, 0, fmt, values...);
-    std::string text(static_cast<std::size_t>(n), '\0');
-    std::snprintf(text.data(), text.size() + 1, fmt, values...);
-    return text;
 }
 
 void flushRows(RunDataFile& file)
@@ -134,6 +132,7 @@ bool openRunDataFile(RunDataFile& file, const std::string& path)
     }
     file.stream = std::fopen(path.c_str(), "w");
     file.openFailed = file.stream == nullptr;
+    file.failedErrno = file.openFailed ? errno : 0;
     file.failedPath = file.openFailed ? path : std::string();
     if (file.stream)
         std::setvbuf(file.stream, nullptr, _IOFBF, kBufferSize);
@@ -154,17 +153,17 @@ void closeRunDataFile(RunDataFile& file)
 
 std::string runDataHeaderText(const TableGeometry& g, double bTyped)
 {
-    return format("b=%e, c=%e\n\nparameters of the circles:\nx1= %e  y1= %e  r = %e\nx2=%e  y2=%e  R8= %e\n"
+    return formatC("b=%e, c=%e\n\nparameters of the circles:\nx1= %e  y1= %e  r = %e\nx2=%e  y2=%e  R8= %e\n"
                   "x3= %e  y3= %e  R = %e\nx4= %e  y4=%e  R8= %e\n",
-                  bTyped, g.y1, g.x1, g.y1, g.r, g.x2, g.y2, g.R8, g.x3, g.y3, g.R, g.x4, g.y4, g.R8)
-           + format("\nfour corners are:\n %e;  %e , %e;  %e\n%e; %e ,  %e; %e\n\n   x               y             teta\n",
-                    g.corner1.x, g.corner1.y, g.corner2.x, g.corner2.y, g.corner3.x, g.corner3.y,
-                    g.corner4.x, g.corner4.y);
+                  {bTyped, g.y1, g.x1, g.y1, g.r, g.x2, g.y2, g.R8, g.x3, g.y3, g.R, g.x4, g.y4, g.R8})
+           + formatC("\nfour corners are:\n %e;  %e , %e;  %e\n%e; %e ,  %e; %e\n\n   x               y             teta\n",
+                    {g.corner1.x, g.corner1.y, g.corner2.x, g.corner2.y, g.corner3.x, g.corner3.y,
+                    g.corner4.x, g.corner4.y});
 }
 
 std::string runDataLaunchText(const BilliardState& st)
 {
-    return format("\nx0= %f   y0=%f\n", st.x, st.y) + format("\nvx= %e  vy= %e\n", st.vx, st.vy);
+    return formatC("\nx0= %f   y0=%f\n", {st.x, st.y}) + formatC("\nvx= %e  vy= %e\n", {st.vx, st.vy});
 }
 
 void writeRunDataHeader(RunDataFile& file, const TableGeometry& g, double bTyped)
@@ -175,6 +174,10 @@ void writeRunDataHeader(RunDataFile& file, const TableGeometry& g, double bTyped
 void writeRunDataLaunch(RunDataFile& file, const BilliardState& st)
 {
     writeText(file, runDataLaunchText(st));
+    // The launch's lines end the header: on disk now, a reader sees them even
+    // while the run that fills the rows has not ended.
+    if (file.stream)
+        std::fflush(file.stream);
 }
 
 int formatRunDataRow(char* buf, double hitX, double hitY, double s, double theta)

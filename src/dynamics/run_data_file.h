@@ -16,6 +16,7 @@ struct RunDataFile {
     // Set when the last open failed; the front end reports it once after the run.
     bool openFailed = false;
     std::string failedPath;
+    int failedErrno = 0;
     // When set, an open writes here instead of the named file (the trace
     // command writes the file's text to standard output).
     std::FILE* redirect = nullptr;
@@ -31,7 +32,7 @@ inline bool isOpen(const RunDataFile& file) { return file.stream != nullptr; }
 
 // The circle parameters and the four corners: what a launch writes first.
 void writeRunDataHeader(RunDataFile& file, const TableGeometry& geometry, double bTyped);
-// The launch point and direction lines.
+// The launch point and direction lines, the last of the header: flushed.
 void writeRunDataLaunch(RunDataFile& file, const BilliardState& state);
 // One bounce: hit x, hit y, s, theta as "%+e    %+e    %+e    %+e\n".
 void writeRunDataRow(RunDataFile& file, double hitX, double hitY, double s, double theta);

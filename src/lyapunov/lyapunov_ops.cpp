@@ -3,6 +3,7 @@
 #include "phase/orbit_run.h"
 #include "phase/plot.h"
 #include "platform/conversion.h"
+#include "platform/file_io.h"
 #include "platform/number_text.h"
 
 #include <cerrno>
@@ -25,7 +26,7 @@ public:
     TextFile(const char* name, const char* mode) : name_(name), f_(std::fopen(name, mode))
     {
         if (!f_)
-            fail(mode[0] == 'r' ? "cannot read " : "cannot write ");
+            throw std::runtime_error(fileErrorText(mode[0] == 'r' ? "read" : "write", name_, errno));
     }
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -55,14 +56,10 @@ public:
         if (std::fclose(f_) != 0 && ok_)
             ok_ = false, errno_ = errno;
         f_ = nullptr;
-        return ok_ ? std::string() : "cannot write " + std::string(name_) + ": " + std::strerror(errno_);
+        return ok_ ? std::string() : fileErrorText("write", name_, errno_);
     }
 
 private:
-    [[noreturn]] void fail(const char* what)
-    {
-        throw std::runtime_error(what + std::string(name_) + ": " + std::strerror(errno));
-    }
     const char* name_;
     std::FILE* f_;
     bool ok_ = true;
@@ -137,9 +134,7 @@ std::vector<SeriesRow> readSeriesRows(const std::string& text, int limit)
 
 std::string fixedSix(double v, int width)
 {
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
-    return padLeft(ec == std::errc() ? std::string(buffer, end) : std::string("nan"), width);
+    return padLeft(plainFixed(v, 6), width);
 }
 
 std::string seriesRow(int block, double value)
@@ -181,8 +176,16 @@ void clearGraph(Canvas& graph, LyapunovPanel& panel)
 
 void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPanel& panel, Canvas& graph)
 {
-    TextFile file(kSeriesFile, "w");
+    // Whatever stops this series, the label must not go on showing the
+    // previous series' maximum as if it were this one's.
     state.lgTrMax = 0.0f;
+    panel.label4 = "lg(tr)max: ";
+    // The file is there, empty, from the start, as a series that stops early
+    // leaves it; the rows replace it whole at the end.
+    std::string problems;
+    if (!writeWholeFile(kSeriesFile, {}, problems))
+        throw std::runtime_error(problems);
+    WholeFileWriter rows(kSeriesFile);
     state.blockSize = textToInteger(panel.edit1);
     state.blockCount = textToInteger(panel.edit2);
     // Checked here, before any drawing: the graph's x step divides by the
@@ -197,9 +200,9 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     drawGraphFrame(graph);
     graph.moveTo(5, graphRow(state, std::log(2.0)));
 
-    // A zero trace has no logarithm, and a product that overflowed has no
-    // finite one: such a block gets no row and no point, so neither "-inf"
-    // nor "inf" reaches the file the fit reads, and the polyline bridges it.
+    // A zero trace has no logarithm, and a bounce along the wall leaves the
+    // product undefined: such a block gets no row and no point, so no "-inf"
+    // or "nan" reaches the file the fit reads, and the polyline bridges it.
     int leftOut = 0;
     growthSeries(state.billiard, state.geometry, reference, state.blockSize, state.blockCount,
                  [&](int m, double v) {
@@ -209,7 +212,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
                      }
                      if (!(state.lgTrMax >= v))
                          state.lgTrMax = static_cast<float>(v);
-                     file.write(seriesRow(m, v));
+                     rows.write(seriesRow(m, v));
                      if (panel.checkBox4) {
                          if (panel.showWindow)
                              panel.showWindow();
@@ -230,7 +233,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     setTrackBar2Max(state, panel, bars);
     panel.tickFrequency = static_cast<int>(state.graphStepX);
 
-    std::string problems = file.close();
+    rows.commit(problems);
     std::string bitmapError;
     if (!graph.saveBitmap(kGraphFile, bitmapError))
         problems += (problems.empty() ? "" : "\n") + bitmapError;

@@ -1,5 +1,9 @@
 #include "phase/orbit_run.h"
 
+#include "platform/file_io.h"
+
+#include <cstring>
+
 #include "dynamics/boundary.h"
 #include "phase/image_files.h"
 #include "platform/conversion.h"
@@ -30,7 +34,8 @@ std::string takeDataFileFailure(ProgramState& state)
     if (!state.dataFile.openFailed)
         return {};
     state.dataFile.openFailed = false;
-    return "\"" + state.dataFile.failedPath + "\" could not be created; no rows were written";
+    return fileErrorText("create", state.dataFile.failedPath,
+                         std::string(std::strerror(state.dataFile.failedErrno)) + ". No rows were written.");
 }
 
 void plotOrbit(ProgramState& state, Canvas& phaseImage, long passes, long perPass, MainView& view)

@@ -1,5 +1,8 @@
 #include "platform/canvas.h"
 
+#include "platform/file_io.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -167,11 +170,6 @@ struct EllipseShape {
     }
 };
 
-std::string fileError(const char* what, const std::string& path, int err)
-{
-    return std::string(what) + " \"" + path + "\". " + std::strerror(err);
-}
-
 void put16(std::vector<unsigned char>& out, std::size_t at, std::uint16_t v)
 {
     out[at] = v & 0xFF;
@@ -316,63 +314,159 @@ bool Canvas::saveBitmap(const std::string& path, std::string& error) const
         }
     }
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = fileError("Cannot create file", path, errno);
-        return false;
-    }
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    const int writeErr = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        error = fileError("Cannot write file", path, written ? errno : writeErr);
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), error);
 }
 
 namespace {
 
-// The bitmap reader fills what a cut-off file lacks with whatever it likes;
-// a bitmap shorter than its own header says is refused instead.
-bool truncatedBitmap(const QString& name)
+quint32 le32(const QByteArray& d, qint64 at)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(54);
-    if (header.size() < 2 || header[0] != 'B' || header[1] != 'M')
-        return false;
-    if (header.size() < 54)
+    return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8 | quint32(quint8(d[at + 2])) << 16
+           | quint32(quint8(d[at + 3])) << 24;
+}
+quint32 le16(const QByteArray& d, qint64 at) { return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8; }
+quint32 be32(const QByteArray& d, qint64 at)
+{
+    return quint32(quint8(d[at])) << 24 | quint32(quint8(d[at + 1])) << 16 | quint32(quint8(d[at + 2])) << 8
+           | quint32(quint8(d[at + 3]));
+}
+
+// A run-length stream must reach its end mark, or end its last row, within
+// the file. Absolute runs are padded to 16 bits.
+bool rleComplete(const QByteArray& d, qint64 at, qint64 rows, bool fourBits)
+{
+    const qint64 n = d.size();
+    qint64 rowEnds = 0;
+    while (at + 2 <= n) {
+        const int count = quint8(d[at]), code = quint8(d[at + 1]);
+        at += 2;
+        if (count > 0)
+            continue;
+        if (code == 1)
+            return true;
+        if (code == 0) {
+            if (++rowEnds >= rows)
+                return true;
+        } else if (code == 2) {
+            at += 2;
+        } else {
+            const qint64 bytes = fourBits ? (code + 1) / 2 : code;
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+    return false;
+}
+
+bool bitmapCutShort(const QByteArray& d)
+{
+    if (d.size() < 26)
         return true;
-    auto u32 = [&](int at) {
-        return quint32(quint8(header[at])) | quint32(quint8(header[at + 1])) << 8
-               | quint32(quint8(header[at + 2])) << 16 | quint32(quint8(header[at + 3])) << 24;
-    };
-    auto u16 = [&](int at) { return quint32(quint8(header[at])) | quint32(quint8(header[at + 1])) << 8; };
-    const qint64 offset = u32(10);
-    const qint64 width = qint32(u32(18)), height = qint32(u32(22));
-    const qint64 bits = u16(28), compression = u32(30);
-    if (compression != 0 || width <= 0 || bits == 0)
-        return false; // compressed or unusual: the reader decides
-    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
-    const qint64 absHeight = height < 0 ? -height : height;
-    return file.size() < offset + rowBytes * absHeight;
+    const qint64 offset = le32(d, 10), infoSize = le32(d, 14);
+    if (infoSize == 12) { // the old core header: no compression
+        const qint64 width = le16(d, 18), height = le16(d, 20), bits = le16(d, 24);
+        return d.size() < offset + (width * bits + 31) / 32 * 4 * height;
+    }
+    if (d.size() < 54)
+        return true;
+    const qint64 width = qint32(le32(d, 18)), height = qint32(le32(d, 22));
+    const qint64 bits = le16(d, 28), compression = le32(d, 30), imageSize = le32(d, 34);
+    const qint64 rows = height < 0 ? -height : height;
+    if (offset > d.size())
+        return true;
+    if (compression == 1 || compression == 2)
+        return !rleComplete(d, offset, rows, compression == 2);
+    if (compression == 0 || compression == 3 || compression == 6)
+        return width > 0 && d.size() < offset + (width * bits + 31) / 32 * 4 * rows;
+    return d.size() < offset + imageSize;
+}
+
+// Every chunk whole, up to the end chunk.
+bool pngCutShort(const QByteArray& d)
+{
+    qint64 at = 8;
+    while (at + 12 <= d.size()) {
+        const qint64 length = be32(d, at);
+        if (at + 12 + length > d.size())
+            return true;
+        if (d.mid(at + 4, 4) == "IEND")
+            return false;
+        at += 12 + length;
+    }
+    return true;
+}
+
+// The segments up to the first scan, then the entropy-coded data up to the
+// end-of-image mark.
+bool jpegCutShort(const QByteArray& d)
+{
+    const qint64 n = d.size();
+    qint64 at = 2;
+    while (at + 4 <= n) {
+        if (quint8(d[at]) != 0xFF)
+            return true;
+        const int marker = quint8(d[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9)
+            return false;
+        const qint64 length = qint64(quint8(d[at + 2])) << 8 | quint8(d[at + 3]);
+        at += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        // Scan data: markers are 0xFF followed by neither 0 nor a restart mark.
+        auto isMarker = [&](qint64 i) {
+            const int next = quint8(d[i + 1]);
+            return quint8(d[i]) == 0xFF && next != 0 && (next < 0xD0 || next > 0xD7);
+        };
+        while (at + 1 < n && !isMarker(at))
+            ++at;
+    }
+    return !(at + 2 <= n && quint8(d[at]) == 0xFF && quint8(d[at + 1]) == 0xD9);
+}
+
+// Decoders fill what a cut-off file lacks with whatever they like, or quietly
+// stop early; a picture whose data ends before its own structure says is
+// refused instead. The decoders of the formats not named here refuse a cut
+// file themselves.
+bool pictureCutShort(const QByteArray& d, const QByteArray& format)
+{
+    if (format == "bmp")
+        return bitmapCutShort(d);
+    if (format == "png")
+        return pngCutShort(d);
+    if (format == "jpeg" || format == "jpg")
+        return jpegCutShort(d);
+    if (format == "gif")
+        return d.isEmpty() || d.back() != 0x3B;
+    if (format == "xbm") // text: the array of bits must be closed
+        return d.indexOf('}', d.indexOf('{')) < 0;
+    return false;
 }
 
 } // namespace
 
 bool Canvas::loadPicture(const std::string& path, std::string& error)
 {
-    const QString name = QString::fromStdString(path);
-    if (truncatedBitmap(name)) {
-        error = "Cannot load picture \"" + path + "\". The bitmap file is cut short.";
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = fileErrorText("load", path, file.errorString().toStdString());
         return false;
     }
-    QImageReader reader(name);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (pictureCutShort(bytes, reader.format())) {
+        error = fileErrorText("load", path, "The picture is cut short.");
+        return false;
+    }
     QImage picture = reader.read();
     if (picture.isNull()) {
-        error = "Cannot load picture \"" + path + "\". " + reader.errorString().toStdString();
+        error = fileErrorText("load", path, reader.errorString().toStdString());
         return false;
     }
     QImage surface(width_, height_, QImage::Format_RGB32);

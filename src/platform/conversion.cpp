@@ -7,10 +7,12 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& text)
+[[noreturn]] void fail(const std::string& text, const char* what = "a valid number")
 {
-    throw ConversionError("'" + text + "' is not a valid number");
+    throw ConversionError("'" + text + "' is not " + what);
 }
+
+[[noreturn]] void failWhole(const std::string& text) { fail(text, "a whole number"); }
 
 std::string trimmed(const std::string& text)
 {
@@ -76,18 +78,18 @@ int textToInteger(const std::string& text)
     if (i < t.size() && (t[i] == '+' || t[i] == '-'))
         negative = t[i++] == '-';
     if (i == t.size())
-        fail(text);
+        failWhole(text);
     long long value = 0;
     for (; i < t.size(); ++i) {
         if (!isDigit(t[i]))
-            fail(text);
+            failWhole(text);
         value = value * 10 + (t[i] - '0');
         if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            fail(text);
+            failWhole(text);
     }
     if (negative)
         value = -value;
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        fail(text);
+        failWhole(text);
     return static_cast<int>(value);
 }

@@ -14,5 +14,6 @@ public:
 // digits with at most one separator, optional exponent. Rejects NaN, infinity
 // and values beyond the range of a double.
 double textToReal(const std::string& text, char sep = '.');
-// Text to a 32-bit integer: optional blanks and sign, decimal digits.
+// Text to a 32-bit integer: optional blanks and sign, decimal digits. The
+// message of a refused text says that a whole number was expected.
 int textToInteger(const std::string& text);

@@ -1,8 +1,8 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -13,22 +13,22 @@ struct Decimal {
     int exponent = 0;   // value = d.ddd * 10^exponent
 };
 
-// Rounds to `precision` significant digits exactly as printf does.
+// Rounds to `precision` significant digits exactly as printf does, but
+// without the C library's locale, whose separator would end up among the digits.
 Decimal toDecimal(double v, int precision)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
+    const std::string text = plainScientific(v, precision - 1);
     Decimal d;
-    const char* p = buf;
-    if (*p == '-') {
+    std::size_t i = 0;
+    if (text[i] == '-') {
         d.negative = true;
-        ++p;
+        ++i;
     }
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.')
-            d.digits += *p;
-    if (*p == 'e')
-        d.exponent = std::atoi(p + 1);
+    for (; i < text.size() && text[i] != 'e'; ++i)
+        if (text[i] != '.')
+            d.digits += text[i];
+    if (i < text.size())
+        std::from_chars(text.data() + i + (text[i + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
     return d;
 }
 
@@ -97,9 +97,7 @@ std::string formatFixed(double v, char sep)
     if (v != 0.0 && intDigits > 7)
         return formatGeneral(v, 7, 3, sep); // too large for seven digits: no fixed text exists
     const int decimals = std::min(5, std::max(0, 7 - std::max(intDigits, 1)));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string out = buf;
+    std::string out = plainFixed(v, decimals);
     if (decimals == 0)
         out += '.';
     out.append(static_cast<std::size_t>(5 - decimals), '0');
@@ -124,4 +122,46 @@ std::string formatScientific(double v, int precision, char sep)
 std::string stampText(double flight, char sep)
 {
     return formatGeneral(flight, 15, 0, sep);
+}
+
+std::string plainScientific(double v, int decimals)
+{
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, decimals);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string plainFixed(double v, int decimals)
+{
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string plainGeneral(double v, int precision)
+{
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string formatC(std::string_view format, std::initializer_list<double> values)
+{
+    std::string out;
+    auto next = values.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c != '%' || i + 1 == format.size()) {
+            out += c;
+            continue;
+        }
+        const char conversion = format[++i];
+        if (conversion == '%') {
+            out += '%';
+            continue;
+        }
+        const double v = next != values.end() ? *next++ : 0.0;
+        out += conversion == 'e' ? plainScientific(v, 6) : plainFixed(v, 6);
+    }
+    return out;
 }

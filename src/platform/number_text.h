@@ -1,9 +1,13 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
-// Number texts of labels and file names. The decimal separator is a parameter
-// so that the user's locale can be passed in; text files use printf instead.
+// Number texts of labels, file names and text files. None of them reads the C
+// library's locale: the desktop's toolkit sets it to the user's, and printf
+// would then write that locale's separator. Labels and names take the user's
+// separator as a parameter; text files always use '.'.
 
 // General format: rounded to `precision` significant digits, trailing zeros and
 // a trailing separator dropped; fixed notation for values of at least 0.00001
@@ -22,3 +26,13 @@ std::string formatScientific(double v, int precision, char sep = '.');
 // The stamp that portrait and draft names carry: the chord length of the last
 // bounce in general format with 15 significant digits.
 std::string stampText(double flight, char sep = '.');
+
+// What printf writes for "%.*e", "%.*f" and "%.*g" in the C locale ("inf",
+// "nan" for values without digits), whatever the process's locale.
+std::string plainScientific(double v, int decimals);
+std::string plainFixed(double v, int decimals);
+std::string plainGeneral(double v, int precision);
+
+// printf's "%e" and "%f" (and "%%") with '.' whatever the locale: the text
+// files' lines. Conversions beyond the values given print 0.
+std::string formatC(std::string_view format, std::initializer_list<double> values);

@@ -68,7 +68,7 @@ TEST_F(Handlers, ABadNumberIsShownOnceAndEarlierStepsStay)
     form().Edit5->setText("many");
     QTest::mouseClick(form().Button1, Qt::LeftButton);
     ASSERT_EQ(messages_.size(), 1);
-    EXPECT_EQ(messages_.front(), "'many' is not a valid number");
+    EXPECT_EQ(messages_.front(), "'many' is not a whole number");
     EXPECT_EQ(state_.runCounter, 1);
     EXPECT_TRUE(form().isVisible());
 }

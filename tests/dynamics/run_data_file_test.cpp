@@ -1,5 +1,6 @@
 #include "read_file.h"
 #include "table_fixture.h"
+#include "test_locale.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@ namespace {
 
 std::string printfRow(double a, double b, double c, double d)
 {
+    const CLocaleScope c_locale;
     char buf[200];
     std::snprintf(buf, sizeof buf, "%+e    %+e    %+e    %+e\n", a, b, c, d);
     return buf;
@@ -77,6 +79,7 @@ TEST_F(RunDataFileTest, LaunchWritesTheFourHeaderBlocks)
     t.st.s0 = 1.0;
     t.st.cosTheta = std::cos(45.0 * kPi * (1.0 / 180.0));
     launch(t.st, t.g, t.window, file, 0.5);
+    const std::string afterLaunch = slurp(dir_ / "adat.dat");
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(bounce(t.st, t.g));
         writeRunDataRow(file, t.st.hitX, t.st.hitY, t.st.s, t.st.theta);
@@ -98,6 +101,9 @@ TEST_F(RunDataFileTest, LaunchWritesTheFourHeaderBlocks)
         "\n"
         "   x               y             teta\n";
     ASSERT_EQ(text.substr(0, expectedHeader.size()), expectedHeader);
+    EXPECT_EQ(afterLaunch, text.substr(0, afterLaunch.size()));
+    EXPECT_EQ(afterLaunch.size(), text.find('\n', text.find("vx= ")) + 1)
+        << "the whole header must be on disk when the launch is done";
     std::istringstream rest(text.substr(expectedHeader.size()));
     std::string line;
     std::getline(rest, line);

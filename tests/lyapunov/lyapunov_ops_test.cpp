@@ -2,9 +2,12 @@
 
 #include "platform/conversion.h"
 
+#include "file_size_limit.h"
+
 #include <QFile>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -136,6 +139,52 @@ TEST_F(Series, BlocksWithoutAFiniteLogarithmAreLeftOut)
     EXPECT_EQ(lab.pixelsOf(kBlack), 0);
 }
 
+// Least-squares slope of values[first..last) against their block numbers.
+double slope(const std::vector<double>& values, std::size_t first, std::size_t last)
+{
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double x = static_cast<double>(i + 1), y = values[i];
+        n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// On a chaotic orbit the product of 500-bounce blocks passes the largest
+// double after some 200 blocks. Every block must still get its row, on the
+// line the first blocks set, and a series too short to need any of this
+// keeps the bytes it always had.
+TEST_F(Series, LongChaoticSeriesStaysFiniteOnItsLine)
+{
+    const std::string shortSeries = readFile(VELLACOR_TEST_DATA "/adat2_100x500.dat");
+    ASSERT_EQ(shortSeries.size(), 100u * 29u);
+    for (int blocks : {100, 400}) {
+        SCOPED_TRACE(blocks);
+        Lab lab;
+        boundaryPoint(lab.state.billiard, lab.state.geometry, std::cos(60.0 * kPi / 180.0), 1.0);
+        lab.reference = ballState(lab.state.billiard);
+        lab.panel.edit2 = std::to_string(blocks);
+        lab.series();
+        const std::string text = readFile("adat2.dat");
+        EXPECT_EQ(text.substr(0, shortSeries.size()), shortSeries);
+        std::vector<int> numbers;
+        const std::vector<double> values = seriesValues(text, &numbers);
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(blocks));
+        for (int i = 0; i < blocks; ++i) {
+            ASSERT_EQ(numbers[i], i + 1);
+            ASSERT_TRUE(std::isfinite(values[i])) << "block " << i + 1;
+        }
+        EXPECT_EQ(lab.panel.label4.find("left out"), std::string::npos) << lab.panel.label4;
+        if (blocks == 400) {
+            EXPECT_GT(values.back(), std::log(std::numeric_limits<double>::max())) << "the product must pass a double";
+            const double early = slope(values, 0, 100);
+            EXPECT_GT(early, 0.0);
+            EXPECT_NEAR(slope(values, 0, 400) / early, 1.0, 0.05);
+            EXPECT_NEAR(slope(values, 300, 400) / early, 1.0, 0.05) << "the last blocks must grow as the first";
+        }
+    }
+}
+
 TEST_F(Series, BadCountsAndScaleStopBeforeAnythingIsDrawn)
 {
     struct Case {
@@ -151,6 +200,7 @@ TEST_F(Series, BadCountsAndScaleStopBeforeAnythingIsDrawn)
         Lab lab;
         lab.panel.edit2 = c.blocks;
         lab.state.yMax = c.yMax;
+        lab.panel.label4 = "lg(tr)max: 57"; // an earlier series'
         const LyapunovPanel before = lab.panel;
         try {
             lab.series();
@@ -165,7 +215,7 @@ TEST_F(Series, BadCountsAndScaleStopBeforeAnythingIsDrawn)
         EXPECT_EQ(readFile("adat2.dat"), "");
         EXPECT_FALSE(lab.graph.isDrawn());
         EXPECT_FALSE(exists("ljap.bmp"));
-        EXPECT_EQ(lab.panel.label4, before.label4);
+        EXPECT_EQ(lab.panel.label4, "lg(tr)max: ") << "the earlier maximum must not stand for this series";
         EXPECT_EQ(lab.panel.trackBar1Max, before.trackBar1Max);
     }
 }
@@ -197,6 +247,33 @@ TEST_F(Series, UnwritableFilesAreNamedAndTheRestIsKept)
         EXPECT_EQ(lab.panel.trackBar1Max, 100);
         EXPECT_EQ(lab.panel.label4.rfind("lg(tr)max: ", 0), 0u);
     }
+}
+
+// Files written whole go under their names only when complete: a disk that
+// fills half-way leaves the series file as the series found it at its start
+// (empty) and the graph file as it was, and no stray file.
+TEST_F(Series, WritesThatFailHalfWayLeaveNoHalfFiles)
+{
+    Lab first;
+    first.series();
+    const std::string oldGraph = readFile("ljap.bmp");
+    ASSERT_GT(oldGraph.size(), 400000u);
+
+    Lab lab;
+    lab.panel.edit1 = "50";
+    try {
+        const FileSizeLimit limit(1000); // the series has 2900 bytes, the graph some 400 kB
+        ASSERT_TRUE(limit.ok());
+        lab.series();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("Cannot write file \"adat2.dat\". "), std::string::npos) << text;
+        EXPECT_NE(text.find("Cannot write file \"ljap.bmp\". "), std::string::npos) << text;
+    }
+    EXPECT_EQ(readFile("adat2.dat"), "");
+    EXPECT_EQ(readFile("ljap.bmp"), oldGraph);
+    EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), (QStringList{"adat2.dat", "ljap.bmp"}));
 }
 
 TEST(Graph, FrameClearAndYMax)

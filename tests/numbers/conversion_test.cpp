@@ -37,8 +37,14 @@ TEST(TextToInteger, AcceptedAndRejected)
     EXPECT_EQ(textToInteger(" -12 "), -12);
     EXPECT_EQ(textToInteger("2147483647"), 2147483647);
     EXPECT_EQ(textToInteger("-2147483648"), -2147483647 - 1);
-    for (const char* bad : {"", "-", "1.5", "abc", "2147483648", "99999999999999999999", "1e3", "12a"})
-        EXPECT_THROW(textToInteger(bad), ConversionError) << bad;
+    for (const char* bad : {"", "-", "1.5", "abc", "2147483648", "99999999999999999999", "1e3", "12a"}) {
+        try {
+            textToInteger(bad);
+            ADD_FAILURE() << "accepted '" << bad << "'";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a whole number");
+        }
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "built_table.h"
+#include "test_locale.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -35,7 +37,8 @@ TEST(FormatGeneral, PanelValues)
         {13.0, 15, 0, "13"}, {8.017375354846713, 15, 0, "8.01737535484671"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatGeneral(c.value, c.precision, c.expDigits), c.text) << c.value;
+        EXPECT_EQ(formatGeneral(c.value, c.precision, c.expDigits, testSeparator()), withTestSeparator(c.text))
+            << c.value;
 }
 
 TEST(FormatGeneral, NonFiniteAndSeparator)
@@ -72,24 +75,47 @@ TEST(FormatFixed, NameValues)
         {-0.123456, "-0.12346"}, {8.017375354846713, "8.01738"}, {1234567.4, "1234567.00000"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatFixed(c.value), c.text) << c.value;
+        EXPECT_EQ(formatFixed(c.value, testSeparator()), withTestSeparator(c.text)) << c.value;
     EXPECT_EQ(formatFixed(0.5, ','), "0,50000");
 }
 
 TEST(FormatScientific, SevenDigits)
 {
-    EXPECT_EQ(formatScientific(0.0123456789, 7), "1.234568E-02");
-    EXPECT_EQ(formatScientific(-1234.5, 7), "-1.234500E+03");
-    EXPECT_EQ(formatScientific(0.0, 7), "0.000000E+00");
+    const char sep = testSeparator();
+    EXPECT_EQ(formatScientific(0.0123456789, 7, sep), withTestSeparator("1.234568E-02"));
+    EXPECT_EQ(formatScientific(-1234.5, 7, sep), withTestSeparator("-1.234500E+03"));
+    EXPECT_EQ(formatScientific(0.0, 7, sep), withTestSeparator("0.000000E+00"));
     EXPECT_EQ(formatScientific(1e-120, 7, ','), "1,000000E-120");
 }
 
 TEST(StampText, IsTheChordLengthText)
 {
-    EXPECT_EQ(stampText(1.25), "1.25");
-    EXPECT_EQ(stampText(0.987654321012345), "0.987654321012345");
-    EXPECT_EQ(stampText(0.0), "0");
+    const char sep = testSeparator();
+    EXPECT_EQ(stampText(1.25, sep), withTestSeparator("1.25"));
+    EXPECT_EQ(stampText(0.987654321012345, sep), withTestSeparator("0.987654321012345"));
+    EXPECT_EQ(stampText(0.0, sep), "0");
     EXPECT_EQ(stampText(1.25, ','), "1,25");
+}
+
+// The texts of printf's "%e", "%f" and "%g" in the C locale, whatever the
+// process's locale: what every text file is made of.
+TEST(PlainNumbers, SameAsPrintfInTheCLocale)
+{
+    const double values[] = {0.0, -0.0, 0.5, -1.25, 1.0000005, 9.9999995, 2.5e-7, 1e308, 5e-324,
+                             1.032795558988644, -8.017375354846713, 123456789.125, INFINITY, -INFINITY, NAN};
+    for (double v : values) {
+        char e[400], f[400], g[64];
+        {
+            const CLocaleScope c;
+            std::snprintf(e, sizeof e, "%.6e", v);
+            std::snprintf(f, sizeof f, "%.6f", v);
+            std::snprintf(g, sizeof g, "%.17g", v);
+        }
+        EXPECT_EQ(plainScientific(v, 6), e) << v;
+        EXPECT_EQ(plainFixed(v, 6), f) << v;
+        EXPECT_EQ(plainGeneral(v, 17), g) << v;
+    }
+    EXPECT_EQ(formatC("b=%e, x0= %f %% %e\n", {0.5, -0.25}), "b=5.000000e-01, x0= -0.250000 % 0.000000e+00\n");
 }
 
 } // namespace

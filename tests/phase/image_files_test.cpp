@@ -2,6 +2,7 @@
 
 #include "phase/image_files.h"
 #include "platform/conversion.h"
+#include "test_locale.h"
 
 namespace {
 
@@ -44,21 +45,23 @@ TEST(PortraitNames, ParseFindsTheFirstKeyAnywhereInThePath)
 TEST_F(ImageFiles, LoadRestoresTheParametersFromTheName)
 {
     FakeWindow w;
-    w.type({"0.7", "3", "1", "45", "1"});
+    w.state.sep = testSeparator();
+    w.type({withTestSeparator("0.7"), "3", "1", "45", "1"});
     w.go();
-    const std::string name = "fk_B_0.50000_rr_2.00000_i_1.25_kx_7.00000_kn_0.00000_px_3.14159_pn_0.00000.bmp";
+    const std::string name =
+        withTestSeparator("fk_B_0.50000_rr_2.00000_i_1.25_kx_7.00000_kn_0.00000_px_3.14159_pn_0.00000") + ".bmp";
     std::string error;
     ASSERT_TRUE(w.phase.saveBitmap(name, error)) << error;
     const std::string path = (dir_ / name).string();
     loadPortrait(w.state, w.phase, path, w.view);
-    EXPECT_EQ(w.texts["Edit1"], "0.50000");
-    EXPECT_EQ(w.texts["Edit2"], "2.00000");
+    EXPECT_EQ(w.texts["Edit1"], withTestSeparator("0.50000"));
+    EXPECT_EQ(w.texts["Edit2"], withTestSeparator("2.00000"));
     EXPECT_EQ(w.state.bTyped, 0.5);
     EXPECT_EQ(w.state.geometry.rr, 2.0);
     EXPECT_EQ(w.state.window.kx, 7.0);
     EXPECT_EQ(w.state.window.px, 3.14159);
     EXPECT_EQ(w.state.runCounter, 2);
-    EXPECT_EQ(w.texts["Label11"], "loaded:\nB= 0.5  erperer= 2");
+    EXPECT_EQ(w.texts["Label11"], withTestSeparator("loaded:\nB= 0.5  erperer= 2"));
     EXPECT_EQ(w.texts["Button1"], "go"); // the b box changed, so the orbit was let go
     EXPECT_DOUBLE_EQ(w.state.window.scaleX, 778.0 / 7.0);
     EXPECT_TRUE(isOpen(w.state.dataFile));

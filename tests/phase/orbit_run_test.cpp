@@ -116,7 +116,7 @@ TEST_F(Runs, AnUncreatableDataFileIsReportedOnceAndTheRunCompletes)
     w.type({"0.5", "2", "1", "45", "1"});
     w.go({.dataFile = true});
     EXPECT_EQ(w.texts["Label8"], "ready!");
-    EXPECT_NE(w.texts["Label11"].find("\"adat.dat\" could not be created"), std::string::npos);
+    EXPECT_NE(w.texts["Label11"].find("Cannot create file \"adat.dat\". "), std::string::npos);
     EXPECT_TRUE(w.state.resume.held());
     w.go({.dataFile = true});
     EXPECT_EQ(w.texts["Label11"], "8.01737535484671");

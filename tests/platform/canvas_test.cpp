@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "file_size_limit.h"
+
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
@@ -472,4 +474,164 @@ TEST_F(CanvasFiles, LoadedPictureSitsTopLeftOverWhiteOrIsCropped)
     EXPECT_LT(p.r, 8);
     EXPECT_GT(p.g, 247);
     EXPECT_LT(p.b, 8);
+}
+
+namespace {
+
+void add32(std::string& s, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void add16(std::string& s, std::uint16_t v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+
+// A bitmap file around `data`: `extra` (masks or palette) follows the
+// 40-byte header; `colours` palette entries are declared.
+std::string bitmap(int width, int height, int bits, int compression, const std::string& extra, int colours,
+                   const std::string& data)
+{
+    std::string s = "BM";
+    add32(s, static_cast<std::uint32_t>(14 + 40 + extra.size() + data.size()));
+    add32(s, 0);
+    add32(s, static_cast<std::uint32_t>(14 + 40 + extra.size()));
+    add32(s, 40);
+    add32(s, static_cast<std::uint32_t>(width));
+    add32(s, static_cast<std::uint32_t>(height));
+    add16(s, 1);
+    add16(s, static_cast<std::uint16_t>(bits));
+    add32(s, static_cast<std::uint32_t>(compression));
+    add32(s, static_cast<std::uint32_t>(data.size()));
+    add32(s, 2835);
+    add32(s, 2835);
+    add32(s, static_cast<std::uint32_t>(colours));
+    add32(s, 0);
+    return s + extra + data;
+}
+
+// Index 0 white, 1 red, 2 blue (blue, green, red, 0 each).
+const std::string kPalette("\xFF\xFF\xFF\0\0\0\xFF\0\xFF\0\0\0", 12);
+
+// Each row red on its left half, blue on its right: what the RLE cases
+// encode and the bitfields case stores.
+std::string cutCase(const std::string& kind, int w, int h)
+{
+    std::string data;
+    if (kind == "RLE8" || kind == "RLE4") {
+        const bool four = kind == "RLE4";
+        for (int y = 0; y < h; ++y) {
+            data += static_cast<char>(w / 2);
+            data += four ? '\x11' : '\x01';
+            data += static_cast<char>(w - w / 2);
+            data += four ? '\x22' : '\x02';
+            data += std::string("\0\0", 2);
+        }
+        data += std::string("\0\1", 2);
+        std::string file = bitmap(w, h, four ? 4 : 8, four ? 2 : 1, kPalette, 3, data);
+        if (four)
+            file.replace(34, 4, std::string(4, '\0')); // some writers leave the data size out
+        return file;
+    }
+    std::string masks;
+    add32(masks, 0x00FF0000);
+    add32(masks, 0x0000FF00);
+    add32(masks, 0x000000FF);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            add32(data, x < w / 2 ? 0x00FF0000 : 0x000000FF);
+    return bitmap(w, h, 32, 3, masks, 0, data);
+}
+
+} // namespace
+
+// A picture whose data ends before its structure says, whatever its format
+// and compression, is refused: a decoder would fill the rest with leftover
+// memory, which a later save writes to disk. The whole file loads.
+TEST_F(CanvasFiles, CutPicturesAreRefusedWhateverTheirFormat)
+{
+    const int w = 40, h = 60;
+    struct Picture {
+        std::string name, bytes;
+        bool colours; // red on the left half, blue on the right
+    };
+    std::vector<Picture> pictures;
+    {
+        Canvas c(w, h);
+        c.setBrushColor(kRed);
+        c.fillRect(0, 0, w / 2, h);
+        c.setBrushColor(kBlue);
+        c.fillRect(w / 2, 0, w, h);
+        std::string error;
+        ASSERT_TRUE(c.saveBitmap(file("24.bmp"), error)) << error;
+        const auto b = readAll(file("24.bmp"));
+        pictures.push_back({"24-bit.bmp", std::string(b.begin(), b.end()), true});
+        // Slightly noisy, so that the compressed formats have data to cut.
+        QImage noisy(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                noisy.setPixelColor(x, y, x < w / 2 ? QColor(255, (x * 7 + y * 13) % 7, 0) : QColor(0, (x * y) % 5, 255));
+        for (const char* format : {"png", "jpg", "ppm", "ico", "xbm"}) {
+            const QString name = QString::fromStdString(file("whole.")) + format;
+            ASSERT_TRUE(noisy.save(name, nullptr, 100));
+            const auto bytes = readAll(name.toStdString());
+            pictures.push_back({std::string("picture.") + format, std::string(bytes.begin(), bytes.end()),
+                                std::string(format) != "xbm"});
+        }
+    }
+    for (const char* kind : {"bitfields", "RLE8", "RLE4"})
+        pictures.push_back({std::string(kind) + ".bmp", cutCase(kind, w, h), true});
+
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const std::string whole = file(("whole-" + p.name).c_str()), cut = file(("cut-" + p.name).c_str());
+        std::ofstream(whole, std::ios::binary) << p.bytes;
+        std::ofstream(cut, std::ios::binary) << p.bytes.substr(0, p.bytes.size() * 6 / 10);
+
+        Canvas c(w, h);
+        std::string error;
+        ASSERT_TRUE(c.loadPicture(whole, error)) << error;
+        if (p.colours) {
+            const Rgb left = c.pixel(3, h - 3), right = c.pixel(w - 3, 2);
+            EXPECT_GT(left.r, 240);
+            EXPECT_LT(left.b, 16);
+            EXPECT_GT(right.b, 240);
+            EXPECT_LT(right.r, 16);
+        }
+
+        c.setBrushColor(kGreen);
+        c.fillRect(0, 0, w, h);
+        const QImage before = c.image();
+        EXPECT_FALSE(c.loadPicture(cut, error));
+        EXPECT_EQ(error.rfind("Cannot load file \"" + cut + "\". ", 0), 0u) << error;
+        EXPECT_EQ(c.image(), before);
+    }
+}
+
+// Saving writes a new file and renames it over the old one only when whole:
+// a write that fails half-way (here: past the file-size limit) leaves the
+// old picture under its name and no stray file beside it.
+TEST_F(CanvasFiles, ASaveThatFailsHalfWayKeepsTheOldFile)
+{
+    Canvas old(50, 50);
+    std::string error;
+    ASSERT_TRUE(old.saveBitmap(file("p.bmp"), error)) << error;
+    const auto before = readAll(file("p.bmp"));
+
+    Canvas big(400, 400); // 480 kB
+    big.setBrushColor(kRed);
+    big.fillRect(0, 0, 400, 400);
+    bool saved400;
+    {
+        const FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.ok());
+        saved400 = big.saveBitmap(file("p.bmp"), error);
+    }
+
+    EXPECT_FALSE(saved400);
+    EXPECT_EQ(error.rfind("Cannot write file \"" + file("p.bmp") + "\". ", 0), 0u) << error;
+    EXPECT_EQ(readAll(file("p.bmp")), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.bmp"});
 }
