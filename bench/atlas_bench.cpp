@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,24 @@ void BM_ExponentWithBoxCounting(benchmark::State& state)
         benchmark::DoNotOptimize(orbitChaos(start.g, {1.3 / start.g.perimeter(), std::cos(1.1)}, settings).chaotic);
 }
 
+// The machine's own limit: the same exponent on each of N threads at once,
+// sharing nothing. On free cores two take as long as one.
+void BM_IndependentThreads(benchmark::State& state)
+{
+    const Start start;
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < n; ++t)
+            threads.emplace_back([&start] {
+                BilliardState st = start.st;
+                benchmark::DoNotOptimize(lyapunovExponent(st, start.g, 5 * kBounces, 0).lambda);
+            });
+        for (std::thread& t : threads)
+            t.join();
+    }
+}
+
 // Four tables with the default settings.
 const AtlasGrid kGrid{{0.5, 1.0}, {2.0, 8.0}};
 
@@ -83,24 +102,37 @@ void BM_AtlasProcess(benchmark::State& state)
             state.SkipWithError("vellacor-cli atlas failed");
 }
 
-BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exponent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExponentWithBoxCounting)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Atlas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_AtlasProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Repeated, and the fastest repetition kept: on a machine shared with other
+// work that is the one least disturbed.
+BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Exponent)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ExponentWithBoxCounting)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_IndependentThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Atlas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_AtlasProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
-// Each benchmark's wall and processor time per iteration, by name.
+// Each benchmark's least wall and processor time per iteration, by function
+// and argument ("BM_Atlas/2").
 std::map<std::string, double> seconds, cpuSeconds;
+
+void keepLeast(std::map<std::string, double>& times, const std::string& key, double value)
+{
+    const auto found = times.find(key);
+    if (found == times.end() || value < found->second)
+        times[key] = value;
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-            {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-                cpuSeconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                const std::string key = run.run_name.function_name
+                                        + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                const double n = static_cast<double>(run.iterations);
+                keepLeast(seconds, key, run.real_accumulated_time / n);
+                keepLeast(cpuSeconds, key, run.cpu_accumulated_time / n);
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -125,11 +157,14 @@ int main(int argc, char** argv)
     // threads in wall time.
     ratio("exponent / bare bounces:", cpuSeconds, "BM_Exponent", "BM_BareBounces", "at most 1.3");
     ratio("with box counting / exponent alone:", cpuSeconds, "BM_ExponentWithBoxCounting", "BM_Exponent", "at most 1.10");
-    ratio("atlas, 1 thread / 2 threads:", seconds, "BM_Atlas/1/iterations:3/real_time", "BM_Atlas/2/iterations:3/real_time",
+    // Two threads of independent work against one: what the cores offer.
+    if (seconds.count("BM_IndependentThreads/1") && seconds.count("BM_IndependentThreads/2"))
+        std::printf("%-44s %.3f (2 on free cores)\n", "the machine's own 2-thread speed-up:",
+                    2 * seconds["BM_IndependentThreads/1"] / seconds["BM_IndependentThreads/2"]);
+    ratio("atlas, 1 thread / 2 threads:", seconds, "BM_Atlas/1", "BM_Atlas/2",
           "at least 1.8");
-    ratio("atlas process, --jobs 1 / --jobs 2:", seconds, "BM_AtlasProcess/1/iterations:3/real_time",
-          "BM_AtlasProcess/2/iterations:3/real_time", "at least 1.8");
-    const std::string one = "BM_Atlas/1/iterations:3/real_time";
+    ratio("atlas process, --jobs 1 / --jobs 2:", seconds, "BM_AtlasProcess/1", "BM_AtlasProcess/2", "at least 1.8");
+    const std::string one = "BM_Atlas/1";
     if (seconds.count(one)) {
         // The full grid: 51 x 221 tables of 8 start points, 201,000 bounces
         // each. Processor time, as the cores of a shared machine are busy
@@ -139,9 +174,9 @@ int main(int argc, char** argv)
         const double cores = std::max(1u, std::thread::hardware_concurrency());
         std::printf("one table with the defaults: %.3f s on one core\n", perTable);
         std::printf("51 x 221 grid: %.0f min on one core, %.0f min on this machine's %.0f cores, "
-                    "%.1f min on a 64-core node, %.1f min on a 10-node array of 64-core nodes\n",
-                    tables * perTable / 60, tables * perTable / 60 / cores, cores, tables * perTable / 60 / 64,
-                    tables * perTable / 60 / 640);
+                    "%.0f s on a 64-core node, %.0f s on a 10-node array of 64-core nodes (work only)\n",
+                    tables * perTable / 60, tables * perTable / 60 / cores, cores, tables * perTable / 64,
+                    tables * perTable / 640);
     }
     return 0;
 }

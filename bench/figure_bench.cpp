@@ -44,7 +44,7 @@ void BM_BareBounces(benchmark::State& state)
     TableGeometry g;
     PhaseWindow window;
     buildGeometry(g, window, f.b, f.rr);
-    const auto starts = startGrid(wholePhasePlane(g, f.coords, 1, 1), f.gridS, f.gridT);
+    const auto starts = startGrid(g, wholePhasePlane(g, f.coords, 1, 1), f.gridS, f.gridT);
     for (auto _ : state) {
         for (const PhaseStart& start : starts) {
             BilliardState st;

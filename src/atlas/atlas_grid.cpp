@@ -40,6 +40,8 @@ void checkAtlasGrid(const AtlasGrid& grid)
         checkTable(b, 1);
     for (double rr : grid.rrs)
         checkTable(1, rr);
+    if (grid.size() > 10000000)
+        throw std::invalid_argument("the grid has more than ten million tables");
     if (grid.size() == 0)
         throw std::invalid_argument("the grid is empty");
 }

@@ -70,6 +70,11 @@ AtlasGrid gridOptions(const Options& options)
             checkTable(1, rr);
         return 0;
     });
+    // What is left to check is the size of the whole.
+    asUsage("b", options.text("b") + " with --rr " + options.text("rr"), [&] {
+        checkAtlasGrid(grid);
+        return 0;
+    });
     return grid;
 }
 

@@ -15,16 +15,17 @@ struct PhaseCells {
 
     explicit PhaseCells(int c = 0) : perSide(c), visited(static_cast<std::size_t>(c) * c, 0) {}
 
-    int cellOf(double sOverL, double cosTheta) const
+    // u in [0, 1] to its column or row. s = L and cos(theta) = 1 belong to
+    // the last cell, and a rounding error below 0 to the first; the
+    // comparisons come before the conversion, which a NaN would make undefined.
+    int bin(double u) const
     {
-        int i = static_cast<int>(sOverL * perSide);
-        int j = static_cast<int>((cosTheta + 1.0) * 0.5 * perSide);
-        // s = L and cos(theta) = 1 belong to the last cell, and a rounding
-        // error below 0 to the first.
-        i = i < 0 ? 0 : (i >= perSide ? perSide - 1 : i);
-        j = j < 0 ? 0 : (j >= perSide ? perSide - 1 : j);
-        return j * perSide + i;
+        const double x = u * perSide;
+        if (!(x >= 0))
+            return 0;
+        return x < perSide ? static_cast<int>(x) : perSide - 1;
     }
+    int cellOf(double sOverL, double cosTheta) const { return bin((cosTheta + 1.0) * 0.5) * perSide + bin(sOverL); }
     void mark(double sOverL, double cosTheta) { visited[cellOf(sOverL, cosTheta)] = 1; }
     // Marks the bounce that st describes.
     void mark(const BilliardState& st, double inversePerimeter) { mark(st.s * inversePerimeter, st.cosTheta); }

@@ -52,7 +52,7 @@ OrbitChaos orbitChaos(const TableGeometry& g, PhasePoint start, const ChaosSetti
     try {
         orbit.estimate = lyapunovExponent(st, g, settings.bounces, settings.transient, stop,
                                           [&cells, inverseL](const BilliardState& s) { cells.mark(s, inverseL); });
-    } catch (const GrazingHit& e) {
+    } catch (const UndefinedExponent& e) {
         orbit.failure = e.what();
     }
     orbit.chaotic = orbit.failure.empty() && !orbit.estimate.stopped && orbit.estimate.lambda > settings.threshold;

@@ -26,12 +26,18 @@ struct LyapunovEstimate {
     bool stopped = false;
 };
 
+// An orbit without an exponent; the message says why.
+class UndefinedExponent : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The step matrix divides by sin(theta): at a grazing hit the exponent is undefined.
-class GrazingHit : public std::runtime_error {
+class GrazingHit : public UndefinedExponent {
 public:
     explicit GrazingHit(long bounce)
-        : std::runtime_error("the orbit grazes the wall at bounce " + std::to_string(bounce)
-                             + ": its Lyapunov exponent is undefined")
+        : UndefinedExponent("the orbit grazes the wall at bounce " + std::to_string(bounce)
+                            + ": its Lyapunov exponent is undefined")
     {
     }
 };
@@ -67,8 +73,8 @@ inline bool step(BilliardState& st, const TableGeometry& g, Tangent& t)
     bounceOrThrow(st, g);
     if (grazes(st.theta)) [[unlikely]]
         return false;
-    // sin(theta) from the cosine the bounce kept: a square root instead of
-    // the cosine of pi/2 - theta, a third of the cost of the whole step.
+    // sin(theta) from the cosine the bounce kept: a square root costs far
+    // less than the cosine of pi/2 - theta that applyStep takes.
     applyStepK(t.v, st.flight, st.hitRadius * std::sqrt(1.0 - st.cosTheta * st.cosTheta));
     const double a = std::fabs(t.v.m11) + std::fabs(t.v.m21);
     if (a > kRescaleAbove || a < kRescaleBelow) [[unlikely]]
@@ -80,7 +86,7 @@ inline bool step(BilliardState& st, const TableGeometry& g, Tangent& t)
 
 // From the ball in st: `transient` bounces that only align the vector, then
 // `bounces` bounces in kLyapunovBatches batches. onBounce(st) sees every
-// counted bounce (the box counting rides along). Throws GrazingHit, or
+// counted bounce (the box counting rides along). Throws UndefinedExponent, or
 // std::invalid_argument for fewer bounces than batches; a stop ends the
 // estimate early with what was counted.
 template <class OnBounce>
@@ -133,7 +139,7 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
     }
     const double total = t.logLength();
     if (!std::isfinite(total))
-        throw std::runtime_error("the tangent vector overflowed: the Lyapunov exponent is undefined");
+        throw UndefinedExponent("the tangent vector is not a finite number: the Lyapunov exponent is undefined");
     e.bounces = counted;
     if (counted == 0)
         return e;

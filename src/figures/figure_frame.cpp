@@ -351,10 +351,11 @@ void writeFigure(const FigureFrame& frame, const std::string& path)
     if (a.width < 8 || a.height < 8)
         throw std::runtime_error("a figure of " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
                                  + " pixels leaves no room for the plot");
-    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); });
+    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); }, frame.title);
 }
 
-void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint)
+void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint,
+                  const std::string& title)
 {
     constexpr int kLargest = 20000;
     if (width < 1 || height < 1 || width > kLargest || height > kLargest)
@@ -386,12 +387,14 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         svg.setSize(QSize(width, height));
         svg.setViewBox(QRect(0, 0, width, height));
         svg.setResolution(96);
+        svg.setTitle(qs(title));
         svg.setDescription(QStringLiteral("Vellacor"));
         QPainter p(&svg);
         paint(p);
     } else {
         QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("Vellacor"));
+        pdf.setTitle(qs(title));
         pdf.setResolution(72); // one unit a point
         pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));

@@ -86,7 +86,9 @@ void writeFigure(const FigureFrame& frame, const std::string& path);
 // for SVG and PDF, with no date or random identifier in the bytes. Throws
 // std::runtime_error naming the path when the ending is unknown or the file
 // cannot be written; an existing file is replaced only by a complete one.
-void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint);
+// `title` names the document inside SVG and PDF files.
+void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint,
+                  const std::string& title = {});
 
 // True for a path ending in .png, .svg or .pdf (any case).
 bool knownFigureEnding(const std::string& path);

@@ -229,10 +229,22 @@ PhaseRaster wholePhasePlane(const TableGeometry& g, PhaseCoords coords, int widt
     return r;
 }
 
-std::vector<PhaseStart> startGrid(const PhaseRaster& area, int ns, int nt)
+PhaseRaster launchArea(const TableGeometry& g, const PhaseRaster& area)
+{
+    const PhaseRaster whole = wholePhasePlane(g, area.coords, area.width, area.height);
+    PhaseRaster r = area;
+    r.sFrom = std::max(r.sFrom, whole.sFrom);
+    r.sTo = std::min(r.sTo, whole.sTo);
+    r.yFrom = std::max(r.yFrom, whole.yFrom);
+    r.yTo = std::min(r.yTo, whole.yTo);
+    return r;
+}
+
+std::vector<PhaseStart> startGrid(const TableGeometry& g, const PhaseRaster& shown, int ns, int nt)
 {
     std::vector<PhaseStart> starts;
-    if (ns < 1 || nt < 1)
+    const PhaseRaster area = launchArea(g, shown);
+    if (ns < 1 || nt < 1 || !(area.sFrom < area.sTo && area.yFrom < area.yTo))
         return starts;
     starts.reserve(std::size_t(ns) * std::size_t(nt));
     for (int j = 0; j < nt; ++j) {

@@ -33,10 +33,14 @@ struct PhaseRaster {
 // The whole phase plane of a table in the chosen coordinates.
 PhaseRaster wholePhasePlane(const TableGeometry& g, PhaseCoords coords, int width, int height);
 
-// An ns x nt grid of launches spread evenly over the raster's area, cell
-// centres only, so that no launch grazes the boundary. Rows of s, theta
-// growing from the first row.
-std::vector<PhaseStart> startGrid(const PhaseRaster& area, int ns, int nt);
+// The part of an area that is phase plane of the table.
+PhaseRaster launchArea(const TableGeometry& g, const PhaseRaster& area);
+
+// An ns x nt grid of launches spread evenly over the launch area of `area`,
+// cell centres only, so that no launch grazes the boundary. Rows of s, the
+// vertical coordinate growing from the first row. Empty when the area holds
+// no phase plane.
+std::vector<PhaseStart> startGrid(const TableGeometry& g, const PhaseRaster& area, int ns, int nt);
 
 struct PhaseCounts {
     std::vector<std::uint32_t> cells; // row-major, width x height

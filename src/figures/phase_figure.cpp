@@ -58,10 +58,10 @@ PhaseRaster shownArea(const PhaseFigure& f, const TableGeometry& g, int width, i
     return r;
 }
 
-std::vector<PhaseStart> allStarts(const PhaseFigure& f, const PhaseRaster& area)
+std::vector<PhaseStart> allStarts(const PhaseFigure& f, const PhaseRaster& area, const TableGeometry& g)
 {
     std::vector<PhaseStart> starts = f.starts;
-    const auto grid = startGrid(area, f.gridS, f.gridT);
+    const auto grid = startGrid(g, area, f.gridS, f.gridT);
     starts.insert(starts.end(), grid.begin(), grid.end());
     return starts;
 }
@@ -164,6 +164,11 @@ std::string phaseFigureProblem(const PhaseFigure& f)
             return "a window needs s from < s to and lower < upper bound, all finite";
     }
     const TableGeometry g = buildTable(f.b, f.rr);
+    if (f.gridS * f.gridT > 0) {
+        const PhaseRaster area = launchArea(g, shownArea(f, g, 1, 1));
+        if (!(area.sFrom < area.sTo && area.yFrom < area.yTo))
+            return "the window holds no part of the phase plane to spread an orbit grid over";
+    }
     for (const PhaseStart& start : f.starts)
         if (const char* problem = startProblem(g, start))
             return problem;
@@ -194,7 +199,7 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     if (area.width < 8 || area.height < 8)
         throw std::invalid_argument("the figure is too small for its axes");
     const PhaseRaster raster = shownArea(f, g, area.width, area.height);
-    const std::vector<PhaseStart> starts = allStarts(f, raster);
+    const std::vector<PhaseStart> starts = allStarts(f, raster, g);
     PhaseCounts counts;
     if (f.colouring == PhaseColouring::density) {
         counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
@@ -308,5 +313,5 @@ void writeChordFigure(const ChordFigure& f, const std::string& path)
             p.drawText(QRectF(0, 0.5 * font, f.width, 1.6 * font), Qt::AlignHCenter | Qt::AlignTop,
                        QString::fromStdString(f.title));
         }
-    });
+    }, f.title);
 }

@@ -1,6 +1,7 @@
 // The lyapunov and atlas commands as a user runs them, signals included.
 #include "cli_fixture.h"
 
+#include <charconv>
 #include <csignal>
 #include <sstream>
 #include <thread>
@@ -20,7 +21,9 @@ TEST_F(Cli, LyapunovPrintsNameValueLines)
     std::vector<double> values;
     for (std::string name, value; lines >> name >> value;) {
         names.push_back(name);
-        values.push_back(std::stod(value));
+        double v = 0;
+        std::from_chars(value.data(), value.data() + value.size(), v);
+        values.push_back(v);
         EXPECT_EQ(value.find(','), std::string::npos);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"lambda", "stderr", "mean_flight", "lambda_per_length", "bounces"}));
@@ -51,6 +54,7 @@ TEST_F(Cli, AtlasBadOptionsNameTheOptionAndWriteNothing)
         {"atlas --b 0.5 --rr 2 --resume", "--resume needs --out"},
         {"atlas --b 0.5 --rr 2 stray.csv --out a.csv", "unexpected argument 'stray.csv'"},
         {"atlas --merge a.csv", "option --merge"},
+        {"atlas --b 0.1:1:1e-6 --rr 1:100:0.001", "more than ten million tables"},
     };
     for (const auto& c : cases)
         expectUsageError(c.args, c.message);

@@ -105,7 +105,7 @@ TEST(PhaseCounts, EveryJobCountGivesTheSameCells)
 {
     const TableGeometry g = built(0.7, 3.0);
     PhaseRaster raster = wholePhasePlane(g, PhaseCoords::cosine, 97, 61);
-    const auto starts = startGrid(raster, 4, 3);
+    const auto starts = startGrid(g, raster, 4, 3);
     const PhaseCounts one = densityCounts(g, starts, 5000, raster, 1);
     EXPECT_EQ(total(one.cells), 12 * 5000);
     const PhaseCounts owners = lastOrbits(g, starts, 5000, raster, 1);
@@ -121,7 +121,7 @@ TEST(PhaseCounts, GridLaunchesStayOffTheEdgesOfTheArea)
 {
     const TableGeometry g = built(0.5, 2.0);
     for (const PhaseCoords coords : {PhaseCoords::angle, PhaseCoords::cosine}) {
-        const auto starts = startGrid(wholePhasePlane(g, coords, 10, 10), 3, 2);
+        const auto starts = startGrid(g, wholePhasePlane(g, coords, 10, 10), 3, 2);
         ASSERT_EQ(starts.size(), 6u);
         for (const PhaseStart& s : starts) {
             EXPECT_EQ(startProblem(g, s), nullptr);
@@ -133,6 +133,17 @@ TEST(PhaseCounts, GridLaunchesStayOffTheEdgesOfTheArea)
         EXPECT_NEAR(starts[0].thetaDegrees, coords == PhaseCoords::angle ? 45.0 : 120.0, 1e-9);
         EXPECT_NEAR(starts[5].thetaDegrees, coords == PhaseCoords::angle ? 135.0 : 60.0, 1e-9);
     }
+    // A window reaching beyond the phase plane spreads the grid over their overlap only.
+    PhaseRaster beyond = wholePhasePlane(g, PhaseCoords::angle, 10, 10);
+    beyond.sFrom = -g.perimeter();
+    beyond.yTo = 360.0;
+    const auto clipped = startGrid(g, beyond, 2, 2);
+    ASSERT_EQ(clipped.size(), 4u);
+    EXPECT_NEAR(clipped[0].s, g.perimeter() / 4, 1e-12);
+    EXPECT_NEAR(clipped[3].thetaDegrees, 135.0, 1e-9);
+    beyond.sFrom = g.perimeter() + 1;
+    beyond.sTo = g.perimeter() + 2;
+    EXPECT_TRUE(startGrid(g, beyond, 2, 2).empty());
 }
 
 TEST(PhaseCounts, StopCheckEndsEarlyWithWhatWasCounted)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -59,25 +60,30 @@ PlotArea areaOf(const PhaseFigure& f)
 
 TEST_F(FigureFiles, CircleOrbitLiesInTheRowOfItsAngleAcrossTheWholeAxis)
 {
-    struct Case { double degrees; PhaseCoords coords; };
+    struct Case { double degrees; PhaseCoords coords; std::optional<std::vector<double>> window; };
     // Angles whose rotation is no rational part of a turn, so that s fills in.
     const double a = 37.0 + std::sqrt(2.0) / 10, b = 121.0 + std::sqrt(3.0) / 10;
-    for (const Case c : {Case{a, PhaseCoords::angle}, Case{b, PhaseCoords::angle}, Case{a, PhaseCoords::cosine},
-                         Case{b, PhaseCoords::cosine}}) {
-        const PhaseFigure f = circleOrbit(c.degrees, c.coords);
+    for (const Case& c : {Case{a, PhaseCoords::angle, {}}, Case{b, PhaseCoords::angle, {}},
+                          Case{a, PhaseCoords::cosine, {}}, Case{b, PhaseCoords::cosine, {}},
+                          Case{a, PhaseCoords::angle, std::vector<double>{2.0, 4.5, 30.0, 60.0}},
+                          Case{b, PhaseCoords::cosine, std::vector<double>{1.0, 3.0, -0.6, -0.4}}}) {
+        PhaseFigure f = circleOrbit(c.degrees, c.coords);
+        f.window = c.window;
+        const double top = c.window ? (*c.window)[3] : c.coords == PhaseCoords::angle ? 180.0 : 1.0;
+        const double bottom = c.window ? (*c.window)[2] : c.coords == PhaseCoords::angle ? 0.0 : -1.0;
         ASSERT_TRUE(writePhaseFigure(f, path("circle.png")));
         const QImage image(QString::fromStdString(path("circle.png")));
         ASSERT_EQ(image.size(), QSize(800, 600));
         const PlotArea a = areaOf(f);
         const Pixels hits = pixelsOf(image, a, qualitativeColour(0));
-        const double fraction = c.coords == PhaseCoords::angle ? (180.0 - c.degrees) / 180.0
-                                                               : (1.0 - std::cos(c.degrees * kPi / 180)) / 2.0;
+        const double y = c.coords == PhaseCoords::angle ? c.degrees : std::cos(c.degrees * kPi / 180);
+        const double fraction = (top - y) / (top - bottom);
         const double row = a.top + fraction * a.height;
         ASSERT_FALSE(hits.rows.empty()) << c.degrees;
         EXPECT_LE(hits.rows.size(), 2u) << c.degrees;
         EXPECT_LE(std::fabs(*hits.rows.begin() - row), 1.0) << c.degrees;
         EXPECT_LE(std::fabs(*hits.rows.rbegin() - row), 1.0) << c.degrees;
-        // s from 0 to L spans the plot from its first column to its last.
+        // The s range spans the plot from its first column to its last.
         EXPECT_EQ(*hits.columns.begin(), a.left) << c.degrees;
         EXPECT_EQ(*hits.columns.rbegin(), a.left + a.width - 1) << c.degrees;
     }
@@ -223,6 +229,17 @@ TEST(PhaseFigureRequests, ProblemsAreNamedBeforeAnyOrbitRuns)
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.width = 10; }), "");
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.window = std::vector<double>{2, 1, 0, 90}; }), "");
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.window = std::vector<double>{0, 1, 0}; }), "");
+    // A grid goes where window and phase plane meet; it needs them to meet.
+    const auto gridIn = [&](std::vector<double> window) {
+        return withFigure([&](PhaseFigure& f) {
+            f.starts.clear();
+            f.gridS = f.gridT = 2;
+            f.window = window;
+        });
+    };
+    EXPECT_EQ(gridIn({-1, 4, 0, 90}), "");
+    EXPECT_NE(gridIn({9, 12, 0, 90}), "");
+    EXPECT_NE(gridIn({1, 2, 190, 200}), "");
     PhaseFigure bad;
     EXPECT_THROW(writePhaseFigure(bad, "unused.png"), std::invalid_argument);
 
