@@ -62,8 +62,7 @@ void printHelp(const std::map<QString, Command>& all)
     for (const auto& [name, command] : all) {
         text += "  " + name.toStdString() + ": " + command.summary + "\n";
         for (const auto& option : command.options) {
-            const std::string name = option.names().first().toStdString();
-            std::string line = (name.size() == 1 ? "      -" : "      --") + name;
+            std::string line = "      --" + option.names().first().toStdString();
             if (!option.valueName().isEmpty())
                 line += " " + option.valueName().toStdString();
             text += line + std::string(line.size() < 28 ? 28 - line.size() : 1, ' ')

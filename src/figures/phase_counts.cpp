@@ -9,13 +9,20 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <stdexcept>
 #include <thread>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -119,6 +126,33 @@ bool runOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orb
     return finished;
 }
 
+// A thread's cells, zeroed. Marks land all over a print-size raster, so it
+// asks for huge pages where the system has them: with 4 KiB pages nearly
+// every mark would miss the address translation cache too.
+class CellBuffer {
+public:
+    CellBuffer() = default;
+    explicit CellBuffer(std::size_t count)
+    {
+        constexpr std::size_t kHugePage = std::size_t(2) << 20;
+        const std::size_t bytes = (count * sizeof(std::uint32_t) + kHugePage - 1) / kHugePage * kHugePage;
+        cells_.reset(static_cast<std::uint32_t*>(std::aligned_alloc(kHugePage, bytes)));
+        if (!cells_)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(cells_.get(), bytes, MADV_HUGEPAGE);
+#endif
+        std::memset(cells_.get(), 0, bytes);
+    }
+    std::uint32_t* data() const { return cells_.get(); }
+
+private:
+    struct Free {
+        void operator()(std::uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint32_t[], Free> cells_;
+};
+
 template <Marking marking>
 PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
                        const PhaseRaster& raster, int jobs, const StopCheck& stopCheck)
@@ -135,7 +169,7 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
     const int threads = std::max(1, std::min<int>(jobs, int(starts.size())));
     // Each thread owns its cells and takes launches in ascending order, so
     // that sums and "last orbit" maxima merge to the same cells for any count.
-    std::vector<std::vector<std::uint32_t>> own(static_cast<std::size_t>(threads));
+    std::vector<CellBuffer> own(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<int> running{threads};
@@ -145,7 +179,7 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
 
     auto work = [&](std::size_t t) {
         try {
-            own[t].assign(cellCount, 0);
+            own[t] = CellBuffer(cellCount);
             for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
                 if (!runOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, own[t].data(), stop))
                     break;
@@ -187,10 +221,10 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
 
     PhaseCounts result;
     result.stopped = stopped || stop;
-    result.cells = std::move(own[0]);
+    result.cells.assign(own[0].data(), own[0].data() + (own[0].data() ? cellCount : 0));
     for (std::size_t t = 1; t < own.size(); ++t) {
         for (std::size_t c = 0; c < cellCount; ++c) {
-            const std::uint32_t other = own[t][c];
+            const std::uint32_t other = own[t].data()[c];
             std::uint32_t& mine = result.cells[c];
             if constexpr (marking == Marking::count)
                 mine = other > std::numeric_limits<std::uint32_t>::max() - mine ? std::numeric_limits<std::uint32_t>::max()
@@ -198,7 +232,7 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
             else
                 mine = std::max(mine, other);
         }
-        std::vector<std::uint32_t>().swap(own[t]);
+        own[t] = CellBuffer();
     }
     if (result.cells.empty())
         result.cells.assign(cellCount, 0);

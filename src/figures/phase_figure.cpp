@@ -100,6 +100,20 @@ std::vector<AxisMark> cornerMarks(const TableGeometry& g)
     return {{0.0, "C1"}, {g.sEnd1, "C2"}, {g.sEnd2, "C3"}, {g.sEnd3, "C4"}, {g.sEnd4, "C1"}};
 }
 
+// The plot image: one pixel a cell, in the colour `colourOf` gives its value.
+template <class ColourOf>
+QImage cellImage(const std::vector<std::uint32_t>& cells, const PlotArea& area, ColourOf colourOf)
+{
+    QImage image = plotImage(area);
+    for (int row = 0; row < area.height; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        const std::uint32_t* values = cells.data() + std::size_t(row) * std::size_t(area.width);
+        for (int col = 0; col < area.width; ++col)
+            line[col] = colourOf(values[col]);
+    }
+    return image;
+}
+
 QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& area, ColourScale& scale)
 {
     std::uint32_t most = 2;
@@ -113,29 +127,15 @@ QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& ar
     small[0] = 0xffffffff;
     for (std::size_t c = 1; c < small.size(); ++c)
         small[c] = colour(double(c));
-    const int width = area.width, height = area.height;
-    QImage image = plotImage(area);
-    for (int row = 0; row < height; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        const std::uint32_t* cells = counts.data() + std::size_t(row) * std::size_t(width);
-        for (int col = 0; col < width; ++col)
-            line[col] = cells[col] < small.size() ? small[cells[col]] : colour(double(cells[col]));
-    }
     scale = ColourScale{1.0, double(most), true, "visits per pixel", false, colour};
-    return image;
+    return cellImage(counts, area,
+                     [&](std::uint32_t c) { return c < small.size() ? small[c] : colour(double(c)); });
 }
 
 QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area)
 {
-    const int width = area.width, height = area.height;
-    QImage image = plotImage(area);
-    for (int row = 0; row < height; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        const std::uint32_t* cells = owners.data() + std::size_t(row) * std::size_t(width);
-        for (int col = 0; col < width; ++col)
-            line[col] = cells[col] ? qualitativeColour(int(cells[col] - 1)) : 0xffffffff;
-    }
-    return image;
+    return cellImage(owners, area,
+                     [](std::uint32_t owner) { return owner ? qualitativeColour(int(owner - 1)) : QRgb(0xffffffff); });
 }
 
 } // namespace

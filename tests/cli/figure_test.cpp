@@ -58,11 +58,10 @@ TEST_F(Cli, FigureWritesItsSizeTheSameForEveryJobCount)
     EXPECT_EQ(run("figure --b 0.5 --rr 2 --orbit 1,45 -o no/such/dir/f.png").code, 1);
 }
 
+// The second run of these tests, under a comma locale, is where this bites.
 TEST_F(Cli, FigureTextsUseAPointWhateverTheLocale)
 {
-    if (std::system("locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'") != 0)
-        GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
-    ASSERT_EQ(run(kSmall + "--coords cosine --color-by density -o f.svg", "LC_ALL=de_DE.UTF-8").code, 0);
+    ASSERT_EQ(run(kSmall + "--coords cosine --color-by density -o f.svg").code, 0);
     const std::string svg = slurp(dir_ / "f.svg");
     for (const char* text : {">b = 0.5, rr = 2<", ">0.5<", ">1.0<"})
         EXPECT_NE(svg.find(text), std::string::npos) << text;
