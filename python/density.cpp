@@ -72,7 +72,9 @@ std::vector<PhaseStart> launches(const TableGeometry& g, const std::optional<py:
     }
     if (grid) {
         const int ns = intCount("grid", grid->first, 1), nt = intCount("grid", grid->second, 1);
-        const std::vector<PhaseStart> spread = startGrid(area, ns, nt);
+        const std::vector<PhaseStart> spread = startGrid(g, area, ns, nt);
+        if (spread.empty())
+            throw py::value_error("window must hold part of the phase plane to spread the grid's launches over");
         all.insert(all.end(), spread.begin(), spread.end());
     }
     return all;
@@ -87,8 +89,9 @@ cells. Counts saturate at 2**32 - 1.
 
 starts: (s, theta) pairs, shape (k, 2), theta in radians (degrees with
 degrees=True), 0 <= s <= perimeter; or None with grid=(ns, nt): ns x nt
-launches at the cell centres of an even grid over the window, as the
-command's --orbits-grid (both may be given; the grid's launches follow).
+launches at the cell centres of an even grid over the part of the window
+that is phase plane, as the command's --orbits-grid (both may be given; the
+grid's launches follow).
 window: (s_min, s_max, y_min, y_max) in the vertical axis's unit: theta
 (radians, or degrees with degrees=True) for coords="angle", cos theta for
 coords="cosine"; None shows the whole phase plane.

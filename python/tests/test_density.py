@@ -61,6 +61,7 @@ BAD_ARGUMENTS = [
     ("n", lambda: vellacor.density(TABLE, STARTS, -1, 20, 20, degrees=True)),
     ("width", lambda: vellacor.density(TABLE, STARTS, 10, 0, 20, degrees=True)),
     ("grid", lambda: vellacor.density(TABLE, None, 10, 20, 20, grid=(0, 3))),
+    ("window", lambda: vellacor.density(TABLE, None, 10, 20, 20, window=(20, 30, 0, 1), grid=(2, 2))),
 ]
 
 
