@@ -89,7 +89,7 @@ void BM_Atlas(benchmark::State& state)
     const std::vector<std::size_t> tables{0, 1, 2, 3};
     for (auto _ : state)
         runAtlasTables(kGrid, tables, ChaosSettings{}, static_cast<int>(state.range(0)), {},
-                       [](std::size_t, const std::string& line) { benchmark::DoNotOptimize(line.data()); });
+                       [](std::size_t, const AtlasRow& row) { benchmark::DoNotOptimize(row.chaos.chaoticFraction); });
     state.counters["tables"] = 4;
 }
 

@@ -38,8 +38,9 @@ case "${1:-}" in
     (cd build && ctest --output-on-failure -j"$jobs")
     # The same tests once more under the sanitizers; any report fails the run.
     # Leak checking stays off: the toolkit's font and platform libraries keep
-    # caches for the life of the process that it would report.
-    configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELLACOR_BUILD_BENCH=OFF \
+    # caches for the life of the process that it would report. The Python
+    # module stays out: an interpreter cannot load a sanitized library.
+    configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELLACOR_BUILD_BENCH=OFF -DVELLACOR_BUILD_PYTHON=OFF \
       "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
     cmake --build build-sanitize -j"$jobs"
     cd build-sanitize

@@ -26,7 +26,7 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
     struct Pending {
         std::vector<OrbitChaos> orbits;
         std::size_t remaining = 0;
-        std::optional<std::string> line;
+        std::optional<AtlasRow> row;
     };
     std::vector<Pending> pending(tables.size());
     std::mutex mutex;
@@ -46,11 +46,11 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
         if (--p.remaining > 0)
             return;
         const std::size_t table = tables[t];
-        p.line = csvRow(atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, settings)));
+        p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, settings));
         p.orbits = {};
-        while (nextOut < tables.size() && pending[nextOut].line) {
-            onRow(tables[nextOut], *pending[nextOut].line);
-            pending[nextOut].line.reset();
+        while (nextOut < tables.size() && pending[nextOut].row) {
+            onRow(tables[nextOut], *pending[nextOut].row);
+            pending[nextOut].row.reset();
             ++nextOut;
             if (progress)
                 progress(nextOut, tables.size());
@@ -230,8 +230,8 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
     try {
         result.stopped = !runAtlasTables(
             grid, tables, settings, jobs, stop,
-            [&](std::size_t, const std::string& line) {
-                writeFailed = writeFailed || std::fprintf(out, "%s\n", line.c_str()) < 0 || std::fflush(out) != 0;
+            [&](std::size_t, const AtlasRow& row) {
+                writeFailed = writeFailed || std::fprintf(out, "%s\n", csvRow(row).c_str()) < 0 || std::fflush(out) != 0;
                 ++result.computed;
             },
             progress);

@@ -13,7 +13,7 @@
 #include <vector>
 
 using AtlasProgress = std::function<void(std::size_t done, std::size_t total)>;
-using AtlasRowSink = std::function<void(std::size_t table, const std::string& line)>;
+using AtlasRowSink = std::function<void(std::size_t table, const AtlasRow& row)>;
 
 // Computes the given tables (grid indices, ascending) on `jobs` threads, one
 // start point's orbit at a time per thread. onRow gets each row in the order

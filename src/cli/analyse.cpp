@@ -30,7 +30,7 @@ ProgramState stateAtPoint(const Options& options)
     state.bTyped = options.real("b");
     buildGeometry(state.geometry, state.window, state.bTyped, options.real("rr"));
     state.cursorS = options.real("distance");
-    state.cursorTheta = options.real("angle") * kPi / 180.0;
+    state.cursorTheta = pointRadians(options.real("angle"));
     return state;
 }
 

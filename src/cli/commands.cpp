@@ -3,6 +3,7 @@
 #include "cli/interrupt.h"
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
+#include "dynamics/orbit.h"
 #include "platform/conversion.h"
 #include "platform/number_text.h"
 
@@ -173,29 +174,24 @@ int runTrace(const Options& options)
     RunDataFile dataFile;
     buildGeometry(g, window, b, rr);
     st.s0 = distance;
-    st.cosTheta = std::cos(angle * kPi * (1.0 / 180.0));
+    st.cosTheta = std::cos(launchRadians(angle));
 
     // The header goes to standard output only when the whole file is asked for.
     std::FILE* sink = lastOnly ? std::fopen("/dev/null", "w") : stdout;
     dataFile.redirect = sink;
     launch(st, g, window, dataFile, b);
-    bool failed = false;
-    const long long done = runLongLoop(bounces, interruptCheck(), [&](long long) {
-        if (!bounce(st, g)) [[unlikely]] {
-            failed = true;
-            return false;
-        }
-        if (!lastOnly)
-            writeRunDataRow(dataFile, st.hitX, st.hitY, st.s, st.theta);
-        return true;
-    });
-    closeRunDataFile(dataFile);
-    if (failed) {
-        if (lastOnly)
-            std::fclose(sink);
-        std::printf("%s", kProblemText);
+    std::int64_t done = 0;
+    try {
+        done = runOrbit(st, g, bounces, interruptCheck(), [&](const BilliardState& hit) {
+            if (!lastOnly)
+                writeRunDataRow(dataFile, hit.hitX, hit.hitY, hit.s, hit.theta);
+        });
+    } catch (const BounceProblem& e) {
+        closeRunDataFile(dataFile);
+        std::printf("%s", e.what());
         return 1;
     }
+    closeRunDataFile(dataFile);
     if (lastOnly) {
         std::fclose(sink);
         if (done > 0) {
@@ -204,7 +200,7 @@ int runTrace(const Options& options)
             std::fwrite(row, 1, static_cast<std::size_t>(n), stdout);
         }
     }
-    if (interrupted())
+    if (done < bounces)
         return kInterruptedExitCode;
     return 0;
 }

@@ -124,7 +124,7 @@ int runPortrait(const Options& options)
         std::printf("%s\n", portraitName(state).c_str());
         if (!r.zoom.empty() && !interrupted()) {
             state.cursorS = r.cursor[0];
-            state.cursorTheta = r.cursor[1] * kPi / 180.0;
+            state.cursorTheta = pointRadians(r.cursor[1]);
             state.billiard.s0 = state.cursorS;
             state.billiard.cosTheta = std::cos(state.cursorTheta);
             phaseMouseDown(state, MouseButton::Right, int(r.zoom[0]), int(r.zoom[1]));

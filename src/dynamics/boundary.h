@@ -9,6 +9,10 @@
 // the state as it was.
 void boundaryPoint(BilliardState& state, const TableGeometry& geometry, double cosTheta, double s);
 
+// The start of a run from state.s0 and state.cosTheta without any file:
+// reduces s0 modulo L and sets the launch point and direction.
+void launchState(BilliardState& state, const TableGeometry& geometry);
+
 // The start of a run from state.s0 and state.cosTheta: opens "adat.dat" afresh
 // with its header, reduces s0 modulo L, sets the launch point and direction,
 // and sets the window's scales from its bounds.

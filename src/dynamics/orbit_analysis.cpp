@@ -52,14 +52,13 @@ std::string searchedPeriodHeader(int period, int c1, int c2, int c3)
 
 std::string typedPeriodHeader(int period) { return "period?: " + std::to_string(period) + "\n"; }
 
-Monodromy monodromyOver(BilliardState& st, const TableGeometry& g, int period)
+Monodromy monodromyOver(BilliardState& st, const TableGeometry& g, int period, const StopCheck& stop)
 {
     Monodromy mono;
-    for (int i = 0; i < period; ++i) {
-        bounceOrThrow(st, g);
-        mono.grazed = mono.grazed || grazes(st.theta);
-        applyStep(mono.m, st.flight, st.hitRadius, st.theta);
-    }
+    runOrbit(st, g, period, stop, [&mono](const BilliardState& hit) {
+        mono.grazed = mono.grazed || grazes(hit.theta);
+        applyStep(mono.m, hit.flight, hit.hitRadius, hit.theta);
+    });
     return mono;
 }
 
@@ -84,45 +83,60 @@ std::string stabilityText(const std::string& header, const Monodromy& mono, char
            + formatGeneral(mono.m.m11, 6, 0, sep) + "  ;  m22=" + formatGeneral(mono.m.m22, 6, 0, sep);
 }
 
+void placeAtPhasePoint(BilliardState& st, const TableGeometry& g, double s, double theta)
+{
+    st.cosTheta = std::cos(theta);
+    st.s0 = s;
+    boundaryPoint(st, g, st.cosTheta, st.s0);
+}
+
+PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double tolerance,
+                            std::optional<int> typedPeriod, const StopCheck& stop)
+{
+    enterLongLoop();
+    PeriodicOrbit orbit;
+    if (typedPeriod) {
+        orbit.period = *typedPeriod;
+    } else {
+        const BallState start = ballState(st);
+        orbit.searched = true;
+        for (int& c : orbit.counts)
+            c = returnCount(st, g, start, tolerance);
+        orbit.period = periodFromCounts(orbit.counts[0], orbit.counts[1], orbit.counts[2]);
+    }
+    orbit.reference = ballState(st);
+    if (orbit.period != kNoPeriod)
+        orbit.monodromy = monodromyOver(st, g, orbit.period, stop);
+    return orbit;
+}
+
+std::optional<std::string> periodicOrbitText(const PeriodicOrbit& orbit, char sep)
+{
+    if (orbit.period == kNoPeriod)
+        return orbit.searched ? std::optional<std::string>("not periodic") : std::nullopt;
+    const std::string header = orbit.searched
+                                   ? searchedPeriodHeader(orbit.period, orbit.counts[0], orbit.counts[1], orbit.counts[2])
+                                   : typedPeriodHeader(orbit.period);
+    return stabilityText(header, orbit.monodromy, sep);
+}
+
 PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry& g, double cursorS,
                                          double cursorTheta, double tolerance, const std::string& periodText,
                                          char sep)
 {
-    enterLongLoop();
-    st.cosTheta = std::cos(cursorTheta);
-    st.s0 = cursorS;
-    boundaryPoint(st, g, st.cosTheta, st.s0);
-    const BallState start = ballState(st);
-
-    PeriodicOrbitAnswer answer;
-    int period;
-    std::string header;
-    if (periodText == "0") {
-        const int c1 = returnCount(st, g, start, tolerance);
-        const int c2 = returnCount(st, g, start, tolerance);
-        const int c3 = returnCount(st, g, start, tolerance);
-        period = periodFromCounts(c1, c2, c3);
-        if (period == kNoPeriod)
-            answer.label = "not periodic";
-        else
-            header = searchedPeriodHeader(period, c1, c2, c3);
-    } else {
-        period = textToInteger(periodText);
-        header = typedPeriodHeader(period);
-    }
-    answer.reference = ballState(st);
-    if (period != kNoPeriod)
-        answer.label = stabilityText(header, monodromyOver(st, g, period), sep);
-    return answer;
+    placeAtPhasePoint(st, g, cursorS, cursorTheta);
+    std::optional<int> typed;
+    if (periodText != "0")
+        typed = textToInteger(periodText);
+    const PeriodicOrbit orbit = periodicOrbit(st, g, tolerance, typed);
+    return {periodicOrbitText(orbit, sep), orbit.reference};
 }
 
 std::optional<int> cornerApproach(BilliardState& st, const TableGeometry& g, double cursorS, double cursorTheta,
                                   double tolerance, int limit)
 {
+    placeAtPhasePoint(st, g, cursorS, cursorTheta);
     enterLongLoop();
-    st.cosTheta = std::cos(cursorTheta);
-    st.s0 = cursorS;
-    boundaryPoint(st, g, st.cosTheta, st.s0);
     const double ends[] = {g.sEnd1, g.sEnd2, g.sEnd3, g.sEnd4};
     for (int count = 1; count <= limit; ++count) {
         bounceOrThrow(st, g);

@@ -6,7 +6,7 @@
 
 #include "dynamics/billiard_state.h"
 #include "dynamics/bounce.h"
-#include "dynamics/long_loop.h"
+#include "dynamics/orbit.h"
 #include "geometry/table_geometry.h"
 
 #include <algorithm>
@@ -83,8 +83,9 @@ struct Monodromy {
 };
 
 // `period` bounces from the current state (none when period <= 0), each
-// multiplying the matrix from the left by its step matrix.
-Monodromy monodromyOver(BilliardState& st, const TableGeometry& g, int period);
+// multiplying the matrix from the left by its step matrix. A stop leaves the
+// product of the bounces run so far.
+Monodromy monodromyOver(BilliardState& st, const TableGeometry& g, int period, const StopCheck& stop = {});
 
 // "hiperbolic" for |tr| > 2, "parabolic" for |tr| = 2, "elliptic" otherwise.
 const char* stabilityClass(double trace);
@@ -93,6 +94,27 @@ const char* stabilityClass(double trace);
 // means nothing (a grazing hit, an overflowing product), header + a line
 // saying the stability is undefined.
 std::string stabilityText(const std::string& header, const Monodromy& mono, char sep);
+
+// Puts the ball on the phase point (s, theta in radians) as a click on the
+// phase portrait does, ready for an analysis.
+void placeAtPhasePoint(BilliardState& st, const TableGeometry& g, double s, double theta);
+
+// The analysis in numbers, from a placed ball.
+struct PeriodicOrbit {
+    bool searched = false;  // the period was searched, not typed
+    int counts[3] = {0, 0, 0}; // the three return counts of a search
+    int period = kNoPeriod; // kNoPeriod: none found (or typed)
+    Monodromy monodromy;    // over `period` bounces when period != kNoPeriod
+    BallState reference;    // where the growth series starts
+};
+
+// Searches the period (typedPeriod empty) or takes the typed one, then
+// multiplies the step matrices over it.
+PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double tolerance,
+                            std::optional<int> typedPeriod, const StopCheck& stop = {});
+
+// Label11's text for the analysis: nullopt where the label keeps its text.
+std::optional<std::string> periodicOrbitText(const PeriodicOrbit& orbit, char sep);
 
 struct PeriodicOrbitAnswer {
     std::optional<std::string> label; // nullopt: the label keeps its text
@@ -149,21 +171,19 @@ inline int rescaleProduct(MonodromyMatrix& t)
 // logarithm can add it back) and accumulated into T, which rescaleProduct
 // keeps finite likewise; perBlock(m, v) gets the block number and the value
 // of the unscaled product after it. The bounce loop stays free of
-// calls through pointers: it is the cost of the whole analysis click. A stop
-// asked for ends the series after the block at work.
+// calls through pointers: it is the cost of the whole analysis click.
+// Returns the number of blocks completed: blockCount unless stopped.
 template <class PerBlock>
-void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& reference, int blockSize,
-                  int blockCount, PerBlock&& perBlock, const StopCheck& stop = {})
+int growthSeries(BilliardState& st, const TableGeometry& g, const BallState& reference, int blockSize,
+                 int blockCount, PerBlock&& perBlock, const StopCheck& stop = {})
 {
-    enterLongLoop();
     setBall(st, reference);
     MonodromyMatrix t;
     int rescaleCount = 0;
     int productPowers = 0; // factors of 1000 divided out of T
     for (int m = 1; m <= blockCount; ++m) {
         MonodromyMatrix b;
-        for (int i = 0; i < blockSize; ++i) {
-            bounceOrThrow(st, g);
+        const std::int64_t run = runOrbit(st, g, blockSize, stop, [&](const BilliardState& hit) {
             if (b.m11 + b.m22 > 1000) {
                 b.m11 *= 0.001;
                 b.m12 *= 0.001;
@@ -171,8 +191,10 @@ void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& re
                 b.m22 *= 0.001;
                 ++rescaleCount;
             }
-            applyStep(b, st.flight, st.hitRadius, st.theta);
-        }
+            applyStep(b, hit.flight, hit.hitRadius, hit.theta);
+        });
+        if (run < blockSize)
+            return m - 1;
         const MonodromyMatrix old = t;
         t.m11 = b.m11 * old.m11 + b.m12 * old.m21;
         t.m12 = b.m11 * old.m12 + b.m12 * old.m22;
@@ -180,10 +202,11 @@ void growthSeries(BilliardState& st, const TableGeometry& g, const BallState& re
         t.m22 = b.m21 * old.m12 + b.m22 * old.m22;
         productPowers += rescaleProduct(t);
         perBlock(m, blockValue(t, rescaleCount + productPowers));
-        enterLongLoop(); // perBlock may have drawn through the toolkit
-        if (stopRequested(stop))
-            return;
+        // A stop ends the series after the block at work, whatever its length.
+        if (m < blockCount && stopRequested(stop))
+            return m;
     }
+    return blockCount;
 }
 
 // ---- Corner approach --------------------------------------------------------

@@ -84,9 +84,11 @@ bool runOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orb
     long pending[kAhead];
     std::fill(pending, pending + kAhead, -1L);
     unsigned slot = 0;
+    // Launched as a run launches, so a portrait's orbit is the run's orbit.
     BilliardState st;
-    st.arcIndex = 1;
-    boundaryPoint(st, g, std::cos(start.thetaDegrees * kDegree), start.s);
+    st.s0 = start.s;
+    st.cosTheta = std::cos(launchRadians(start.thetaDegrees));
+    launchState(st, g);
     enterLongLoop();
     bool finished = true;
     for (long done = 0; done < bounces;) {

@@ -9,6 +9,11 @@ struct Point {
 
 inline constexpr double kPi = 3.141592653589793;
 
+// Typed degrees to radians. The launch box and a typed phase point convert
+// with different roundings, and every front end must reproduce each exactly.
+inline double launchRadians(double degrees) { return degrees * kPi * (1.0 / 180.0); }
+inline double pointRadians(double degrees) { return degrees * kPi / 180.0; }
+
 // The "circular trapezoid": four arcs (top, left, bottom, right) through the
 // corners of the trapezoid with bottom 2, legs 2 and top 2b, meeting with a
 // common tangent. s runs counterclockwise from corner1 (top right).

@@ -107,7 +107,7 @@ void readRunParameters(ProgramState& state, const PanelTexts& texts, MainView& v
     buildFromTexts(state, texts.b, texts.rr);
     state.billiard.s0 = textToReal(texts.distance, state.sep);
     const double angle = textToReal(texts.angle, state.sep);
-    state.billiard.cosTheta = std::cos(angle * kPi * (1.0 / 180.0));
+    state.billiard.cosTheta = std::cos(launchRadians(angle));
     state.repeatCount = textToInteger(texts.repeat);
     resetProgress(state, view);
 }

@@ -1,0 +1,200 @@
+// Chaos measures: the Lyapunov exponent of one orbit, the chaotic fraction
+// of a table, its two-bounce orbits and the atlas over a grid of tables.
+
+#include "binding.h"
+
+#include "atlas/atlas_grid.h"
+#include "atlas/atlas_run.h"
+#include "dynamics/chaotic_fraction.h"
+#include "dynamics/lyapunov_exponent.h"
+#include "dynamics/two_bounce.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace vellacor_python {
+
+using namespace py::literals;
+
+namespace {
+
+ChaosSettings chaosSettings(std::int64_t startPoints, std::int64_t bounces, std::int64_t transient,
+                            std::int64_t cells, double threshold)
+{
+    ChaosSettings s;
+    s.startPoints = intCount("start_points", startPoints, 1);
+    s.bounces = intCount("bounces", bounces, kLyapunovBatches);
+    s.transient = intCount("transient", transient);
+    s.cells = intCount("cells", cells, 1);
+    if (s.cells > 4096)
+        throw py::value_error("cells must be at most 4096, not " + std::to_string(cells));
+    if (!std::isfinite(threshold))
+        badArgument("threshold", threshold, "be a finite number");
+    s.threshold = threshold;
+    return s;
+}
+
+std::vector<double> axisValues(const char* name, const std::vector<double>& values, double least, double most)
+{
+    if (values.empty())
+        throw py::value_error(std::string(name) + " must hold at least one value");
+    for (double v : values)
+        if (!(v >= least && v <= most) || (least == 0.0 && v == 0.0))
+            badArgument(name, v, least == 0.0 ? "hold values in (0, 1]" : "hold finite values of at least 1");
+    return values;
+}
+
+const char* const kLyapunovDoc = R"doc(The largest Lyapunov exponent of the orbit launched from the phase point
+(s, theta), by a tangent vector carried along the orbit: `transient` bounces
+to align it, then n (at least 20) bounces in 20 batches. The result holds
+exponent (per bounce), stderr (from the spread of the batches), mean_chord
+(mean flight between bounces), exponent_per_length (exponent / mean_chord)
+and bounces: the numbers of `vellacor-cli lyapunov`.
+
+Raises ValueError when the orbit grazes the wall (the exponent is undefined
+there). Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
+
+const char* const kChaoticFractionDoc = R"doc(How much of the table's phase space is chaotic. From `start_points` fixed
+points (the same for every table) one orbit each gets its Lyapunov exponent;
+the cells (cells x cells over s/L and cos theta) that orbits with an exponent
+above `threshold` visit make up the chaotic fraction. The result holds
+lambda_max, lambda_mean, lambda_stderr, chaotic_orbits, chaotic_fraction and
+failed_orbits (orbits that grazed the wall): one row of the atlas.
+
+Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
+
+const char* const kAtlasDoc = R"doc(chaotic_fraction() and two_bounce_traces() for every table of the grid
+b_values x rr_values, on `jobs` threads (0: every core). Returns a dict of
+2-D arrays indexed [i, j] for b_values[i], rr_values[j], under the column
+names of `vellacor-cli atlas`: b, rr, perimeter, lambda_max, lambda_mean,
+lambda_stderr, chaotic_orbits, chaotic_fraction, trace_vertical,
+trace_horizontal. The numbers are those of the command's CSV rows.
+
+Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
+
+} // namespace
+
+void bindChaos(py::module_& m)
+{
+    py::class_<LyapunovEstimate>(m, "Lyapunov", "What lyapunov() measured; see its help.")
+        .def_readonly("exponent", &LyapunovEstimate::lambda, "per bounce")
+        .def_readonly("stderr", &LyapunovEstimate::stderror, "standard error of the exponent")
+        .def_readonly("mean_chord", &LyapunovEstimate::meanFlight, "mean flight between bounces")
+        .def_readonly("exponent_per_length", &LyapunovEstimate::lambdaPerLength, "exponent / mean_chord")
+        .def_readonly("bounces", &LyapunovEstimate::bounces, "bounces averaged over")
+        .def("__repr__", [](const LyapunovEstimate& e) {
+            return py::str("Lyapunov(exponent={!r}, stderr={!r}, mean_chord={!r}, exponent_per_length={!r})")
+                .format(e.lambda, e.stderror, e.meanFlight, e.lambdaPerLength);
+        });
+
+    m.def(
+        "lyapunov",
+        [](const TableGeometry& g, double s, double theta, std::int64_t n, std::int64_t transient, bool degrees) {
+            const TypedPoint p = phasePoint(s, theta, degrees, pointRadians);
+            const long bounces = intCount("n", n, kLyapunovBatches);
+            const long skipped = intCount("transient", transient);
+            BilliardState st;
+            placeBall(st, g, p.s, std::cos(p.theta));
+            return withoutGil(
+                [&](const StopCheck& stop) { return lyapunovExponent(st, g, bounces, skipped, stop); });
+        },
+        "table"_a, "s"_a, "theta"_a, "n"_a = kDefaultLyapunovBounces, "transient"_a = kDefaultLyapunovTransient,
+        py::kw_only(), "degrees"_a = false, kLyapunovDoc);
+
+    py::class_<ChaosSummary>(m, "ChaoticFraction", "What chaotic_fraction() measured; see its help.")
+        .def_readonly("lambda_max", &ChaosSummary::lambdaMax)
+        .def_readonly("lambda_mean", &ChaosSummary::lambdaMean)
+        .def_readonly("lambda_stderr", &ChaosSummary::lambdaStderr)
+        .def_readonly("chaotic_orbits", &ChaosSummary::chaoticOrbits)
+        .def_readonly("chaotic_fraction", &ChaosSummary::chaoticFraction)
+        .def_readonly("failed_orbits", &ChaosSummary::failedOrbits)
+        .def("__repr__", [](const ChaosSummary& c) {
+            return py::str("ChaoticFraction(chaotic_fraction={!r}, chaotic_orbits={!r}, lambda_mean={!r})")
+                .format(c.chaoticFraction, c.chaoticOrbits, c.lambdaMean);
+        });
+
+    m.def(
+        "chaotic_fraction",
+        [](const TableGeometry& g, std::int64_t startPoints, std::int64_t bounces, std::int64_t transient,
+           std::int64_t cells, double threshold) {
+            const ChaosSettings settings = chaosSettings(startPoints, bounces, transient, cells, threshold);
+            return withoutGil([&](const StopCheck& stop) { return chaoticFraction(g, settings, stop); });
+        },
+        "table"_a, "start_points"_a = ChaosSettings{}.startPoints, "bounces"_a = ChaosSettings{}.bounces,
+        "transient"_a = ChaosSettings{}.transient, "cells"_a = ChaosSettings{}.cells,
+        "threshold"_a = ChaosSettings{}.threshold, kChaoticFractionDoc);
+
+    py::class_<TwoBounceOrbit>(m, "TwoBounceOrbit", "A period-2 orbit at theta = 90 degrees: its start s, "
+                                                    "its chord and the trace of its monodromy matrix.")
+        .def_readonly("s", &TwoBounceOrbit::s)
+        .def_readonly("chord", &TwoBounceOrbit::chord)
+        .def_readonly("trace", &TwoBounceOrbit::trace)
+        .def("__repr__", [](const TwoBounceOrbit& o) {
+            return py::str("TwoBounceOrbit(s={!r}, chord={!r}, trace={!r})").format(o.s, o.chord, o.trace);
+        });
+
+    m.def(
+        "two_bounce_traces",
+        [](const TableGeometry& g) {
+            return std::map<std::string, TwoBounceOrbit>{{"vertical", verticalTwoBounce(g)},
+                                                         {"horizontal", horizontalTwoBounce(g)}};
+        },
+        "table"_a,
+        "The two period-2 orbits every table has by its mirror symmetry: "
+        "\"vertical\" (along the y axis, top arc to bottom arc) and \"horizontal\" (between the side arcs), "
+        "each a TwoBounceOrbit with s, chord and trace.");
+
+    m.def(
+        "atlas",
+        [](const std::vector<double>& bValues, const std::vector<double>& rrValues, std::int64_t startPoints,
+           std::int64_t bounces, std::int64_t transient, std::int64_t cells, double threshold, std::int64_t jobs) {
+            const AtlasGrid grid{axisValues("b_values", bValues, 0.0, 1.0),
+                                 axisValues("rr_values", rrValues, 1.0, std::numeric_limits<double>::max())};
+            const ChaosSettings settings = chaosSettings(startPoints, bounces, transient, cells, threshold);
+            int threads = intCount("jobs", jobs);
+            if (threads == 0)
+                threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+            const py::ssize_t rows = static_cast<py::ssize_t>(grid.bs.size());
+            const py::ssize_t cols = static_cast<py::ssize_t>(grid.rrs.size());
+            const char* const names[] = {"b", "rr", "perimeter", "lambda_max", "lambda_mean", "lambda_stderr",
+                                         "chaotic_fraction", "trace_vertical", "trace_horizontal"};
+            std::map<std::string, py::array_t<double>> columns;
+            std::map<std::string, double*> out;
+            for (const char* name : names) {
+                columns.emplace(name, py::array_t<double>({rows, cols}));
+                out[name] = columns.at(name).mutable_data();
+            }
+            py::array_t<int> orbits({rows, cols});
+            int* chaoticOrbits = orbits.mutable_data();
+
+            std::vector<std::size_t> tables(grid.size());
+            for (std::size_t i = 0; i < tables.size(); ++i)
+                tables[i] = i;
+            withoutGil([&](const StopCheck& stop) {
+                // Grid index i is b index i / |rr|, rr index i % |rr|: row-major, as the arrays.
+                return runAtlasTables(grid, tables, settings, threads, stop, [&](std::size_t i, const AtlasRow& r) {
+                    const double values[] = {r.b, r.rr, r.perimeter, r.chaos.lambdaMax, r.chaos.lambdaMean,
+                                             r.chaos.lambdaStderr, r.chaos.chaoticFraction, r.traceVertical,
+                                             r.traceHorizontal};
+                    for (std::size_t k = 0; k < std::size(names); ++k)
+                        out[names[k]][i] = values[k];
+                    chaoticOrbits[i] = r.chaos.chaoticOrbits;
+                });
+            });
+            py::dict result;
+            for (const char* name : names)
+                result[name] = columns.at(name);
+            result["chaotic_orbits"] = orbits;
+            return result;
+        },
+        "b_values"_a, "rr_values"_a, "start_points"_a = ChaosSettings{}.startPoints,
+        "bounces"_a = ChaosSettings{}.bounces, "transient"_a = ChaosSettings{}.transient,
+        "cells"_a = ChaosSettings{}.cells, "threshold"_a = ChaosSettings{}.threshold, "jobs"_a = 0, kAtlasDoc);
+}
+
+} // namespace vellacor_python

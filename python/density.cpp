@@ -1,0 +1,137 @@
+// Density portraits: visits of many orbits per phase-plane cell, counted by
+// the same function as `vellacor-cli figure --color-by density`.
+
+#include "binding.h"
+
+#include "figures/phase_counts.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace vellacor_python {
+
+using namespace py::literals;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / kPi;
+
+PhaseCoords coordsNamed(const std::string& name)
+{
+    if (name == "angle")
+        return PhaseCoords::angle;
+    if (name == "cosine")
+        return PhaseCoords::cosine;
+    throw py::value_error("coords must be \"angle\" or \"cosine\", not \"" + name + "\"");
+}
+
+// The raster as the figure command builds it from --window.
+PhaseRaster raster(const TableGeometry& g, PhaseCoords coords, int width, int height,
+                   const std::optional<std::vector<double>>& window, bool degrees)
+{
+    PhaseRaster r = wholePhasePlane(g, coords, width, height);
+    if (window) {
+        const std::vector<double>& w = *window;
+        if (w.size() != 4)
+            throw py::value_error("window must be (s_min, s_max, y_min, y_max), not " + std::to_string(w.size())
+                                  + " numbers");
+        const double scale = coords == PhaseCoords::angle && !degrees ? kDegreesPerRadian : 1.0;
+        r.sFrom = w[0];
+        r.sTo = w[1];
+        r.yFrom = w[2] * scale;
+        r.yTo = w[3] * scale;
+        if (!(r.sTo > r.sFrom && r.yTo > r.yFrom && std::isfinite(r.sTo - r.sFrom)
+              && std::isfinite(r.yTo - r.yFrom)))
+            throw py::value_error("window must hold finite bounds, each lower than its upper one");
+    }
+    return r;
+}
+
+std::vector<PhaseStart> launches(const TableGeometry& g, const std::optional<py::array_t<double>>& starts,
+                                 const std::optional<std::pair<std::int64_t, std::int64_t>>& grid,
+                                 const PhaseRaster& area, bool degrees)
+{
+    std::vector<PhaseStart> all;
+    if (starts) {
+        const auto a = starts->unchecked();
+        if (!(a.ndim() == 2 && a.shape(1) == 2) && !(a.ndim() == 1 && a.shape(0) == 2))
+            throw py::value_error("starts must be (s, theta) pairs: an array of shape (k, 2)");
+        const py::ssize_t k = a.ndim() == 1 ? 1 : a.shape(0);
+        for (py::ssize_t i = 0; i < k; ++i) {
+            const double s = a.ndim() == 1 ? a(0) : a(i, 0);
+            const double theta = a.ndim() == 1 ? a(1) : a(i, 1);
+            const PhaseStart start{s, degrees ? theta : theta * kDegreesPerRadian};
+            if (const char* problem = startProblem(g, start))
+                throw py::value_error(std::string("starts must hold launches on the table: ") + problem);
+            all.push_back(start);
+        }
+    }
+    if (grid) {
+        const int ns = intCount("grid", grid->first, 1), nt = intCount("grid", grid->second, 1);
+        const std::vector<PhaseStart> spread = startGrid(g, area, ns, nt);
+        if (spread.empty())
+            throw py::value_error("window must hold part of the phase plane to spread the grid's launches over");
+        all.insert(all.end(), spread.begin(), spread.end());
+    }
+    return all;
+}
+
+const char* const kDensityDoc = R"doc(Visits per phase-plane cell of the first n bounces of every launch: the
+counts that `vellacor-cli figure --color-by density` colours. Returns a
+uint32 array of shape (height, width), an image: row 0 is the top of the
+window (largest theta or cos theta), column 0 its left (smallest s). A cell
+covers [from, from + step) on each axis; the far edges belong to the last
+cells. Counts saturate at 2**32 - 1.
+
+starts: (s, theta) pairs, shape (k, 2), theta in radians (degrees with
+degrees=True), 0 <= s <= perimeter; or None with grid=(ns, nt): ns x nt
+launches at the cell centres of an even grid over the part of the window
+that is phase plane, as the command's --orbits-grid (both may be given; the
+grid's launches follow).
+window: (s_min, s_max, y_min, y_max) in the vertical axis's unit: theta
+(radians, or degrees with degrees=True) for coords="angle", cos theta for
+coords="cosine"; None shows the whole phase plane.
+jobs: threads (0: every core); the counts are the same for any number.
+
+Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
+
+} // namespace
+
+void bindDensity(py::module_& m)
+{
+    m.def(
+        "density",
+        [](const TableGeometry& g, std::optional<py::array_t<double>> starts, std::int64_t n, std::int64_t width,
+           std::int64_t height, std::optional<std::vector<double>> window, const std::string& coords, bool degrees,
+           std::optional<std::pair<std::int64_t, std::int64_t>> grid, std::int64_t jobs) {
+            const PhaseCoords axis = coordsNamed(coords);
+            const long bounces = intCount("n", n);
+            const int w = intCount("width", width, 1), h = intCount("height", height, 1);
+            if (double(w) * h > 4e8)
+                throw py::value_error("width x height must be at most 4e8 cells");
+            const PhaseRaster area = raster(g, axis, w, h, window, degrees);
+            if (!starts && !grid)
+                throw py::value_error("starts must be given, or grid=(ns, nt)");
+            const std::vector<PhaseStart> all =
+                launches(g, starts, grid, raster(g, axis, 1, 1, window, degrees), degrees);
+            int threads = intCount("jobs", jobs);
+            if (threads == 0)
+                threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+            PhaseCounts counts = withoutGil(
+                [&](const StopCheck& stop) { return densityCounts(g, all, bounces, area, threads, stop); });
+            // The array takes over the engine's cells.
+            auto* cells = new std::vector<std::uint32_t>(std::move(counts.cells));
+            const py::capsule owner(cells, [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); });
+            return py::array_t<std::uint32_t>({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w)},
+                                              cells->data(), owner);
+        },
+        "table"_a, "starts"_a, "n"_a, "width"_a, "height"_a, "window"_a = py::none(), "coords"_a = "angle",
+        py::kw_only(), "degrees"_a = false, "grid"_a = py::none(), "jobs"_a = 0, kDensityDoc);
+}
+
+} // namespace vellacor_python

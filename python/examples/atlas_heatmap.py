@@ -1,0 +1,31 @@
+"""An atlas heat map: how chaotic the table is over a grid of b and rr.
+
+    PYTHONPATH=build/python /usr/bin/python3 python/examples/atlas_heatmap.py [OUT_DIR]
+
+Each table gets the Lyapunov exponents of a few orbits from the same start
+points; the chaotic fraction is the share of phase space that the chaotic
+ones visit. More bounces and start points sharpen the map.
+"""
+import sys
+from pathlib import Path
+
+import matplotlib.pyplot as plt
+import numpy as np
+
+import vellacor
+
+out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+b_values = np.linspace(0.2, 1.0, 17)
+rr_values = np.linspace(1.0, 5.0, 17)
+
+grid = vellacor.atlas(b_values, rr_values, start_points=4, bounces=20_000, cells=60)
+
+fig, axes = plt.subplots(1, 2, figsize=(10, 4.2), dpi=100, layout="constrained")
+for ax, name, label in [(axes[0], "chaotic_fraction", "chaotic fraction"),
+                        (axes[1], "lambda_max", "largest Lyapunov exponent per bounce")]:
+    mesh = ax.pcolormesh(rr_values, b_values, grid[name], shading="nearest", cmap="viridis")
+    ax.set_xlabel("rr")
+    ax.set_ylabel("b")
+    fig.colorbar(mesh, ax=ax, label=label)
+fig.suptitle("The chaos atlas of the circular trapezoid")
+fig.savefig(out / "atlas_heatmap.png")

@@ -1,0 +1,71 @@
+import math
+
+import numpy as np
+import pytest
+import vellacor
+
+TABLE = vellacor.Table(0.5, 2.0)
+STARTS = [(1.0, 45.0), (2.5, 100.0), (6.0, 20.0)]
+
+
+def binned(rows, width, height, window, coords):
+    """The image's cells by hand: row 0 at the top of the window, cells
+    [from, from + step) with the far edges in the last cell."""
+    s_from, s_to, y_from, y_to = window
+    y = np.cos(rows[:, 3]) if coords == "cosine" else rows[:, 3] * (180.0 / math.pi)
+    x = (rows[:, 2] - s_from) * (width / (s_to - s_from))
+    y = (y_to - y) * (height / (y_to - y_from))
+    inside = (x >= 0) & (x <= width) & (y >= 0) & (y <= height)
+    image = np.zeros((height, width), dtype=np.uint32)
+    cols = np.minimum(x[inside].astype(int), width - 1)
+    np.add.at(image, (np.minimum(y[inside].astype(int), height - 1), cols), 1)
+    return image
+
+
+@pytest.mark.parametrize("coords, window", [("angle", (0.5, 6.5, 10.0, 150.0)), ("cosine", (1.0, 7.0, -0.9, 0.8))])
+def test_density_counts_the_orbits_hits_per_cell(coords, window):
+    n, width, height = 20_000, 64, 48
+    image = vellacor.density(TABLE, STARTS, n, width, height, window=window, coords=coords, degrees=True, jobs=2)
+    assert image.shape == (height, width) and image.dtype == np.uint32
+    expected = sum(binned(vellacor.orbit(TABLE, s, deg, n, degrees=True), width, height, window, coords)
+                   for s, deg in STARTS)
+    np.testing.assert_array_equal(image, expected)
+    assert 0 < image.sum() < n * len(STARTS)
+
+
+def test_density_over_the_whole_plane_counts_every_bounce_whatever_the_threads():
+    n = 5000
+    one = vellacor.density(TABLE, [(s, math.radians(deg)) for s, deg in STARTS], n, 40, 30, jobs=1)
+    assert one.sum() == n * len(STARTS)
+    grid = vellacor.density(TABLE, None, n, 40, 30, coords="cosine", grid=(4, 3), jobs=3)
+    assert grid.sum() == n * 12
+    np.testing.assert_array_equal(grid, vellacor.density(TABLE, None, n, 40, 30, coords="cosine", grid=(4, 3), jobs=1))
+
+
+def test_density_of_the_circle_stays_in_the_launch_angle_row():
+    # Every chord of a circle meets the wall at the launch angle.
+    circle = vellacor.Table(0.5, 1.0)
+    image = vellacor.density(circle, [(1.0, 1.1)], 20_000, 90, 90, window=(0, circle.perimeter, 0, math.pi))
+    rows = np.nonzero(image.sum(axis=1))[0]
+    assert list(rows) == [int((math.pi - 1.1) / math.pi * 90)]
+
+
+BAD_ARGUMENTS = [
+    ("coords", lambda: vellacor.density(TABLE, STARTS, 10, 20, 20, coords="polar", degrees=True)),
+    ("window", lambda: vellacor.density(TABLE, STARTS, 10, 20, 20, window=(0, 1, 2), degrees=True)),
+    ("window", lambda: vellacor.density(TABLE, STARTS, 10, 20, 20, window=(1, 0, 0, 90), degrees=True)),
+    ("starts", lambda: vellacor.density(TABLE, [(1.0, 2.0, 3.0)], 10, 20, 20)),
+    ("starts", lambda: vellacor.density(TABLE, [(1.0, 190.0)], 10, 20, 20, degrees=True)),
+    ("starts", lambda: vellacor.density(TABLE, [(-1.0, 1.0)], 10, 20, 20)),
+    ("starts", lambda: vellacor.density(TABLE, None, 10, 20, 20)),
+    ("n", lambda: vellacor.density(TABLE, STARTS, -1, 20, 20, degrees=True)),
+    ("width", lambda: vellacor.density(TABLE, STARTS, 10, 0, 20, degrees=True)),
+    ("grid", lambda: vellacor.density(TABLE, None, 10, 20, 20, grid=(0, 3))),
+    ("window", lambda: vellacor.density(TABLE, None, 10, 20, 20, window=(20, 30, 0, 1), grid=(2, 2))),
+]
+
+
+@pytest.mark.parametrize("name, call", BAD_ARGUMENTS)
+def test_bad_arguments_raise_value_error_naming_the_argument(name, call):
+    with pytest.raises(ValueError, match=rf"^{name} must"):
+        call()
