@@ -97,11 +97,13 @@ TEST_P(BadInput, EveryBoxEveryHandler)
         EXPECT_TRUE(w.form1->isVisible());
         for (const QString& m : messages) {
             EXPECT_FALSE(m.isEmpty());
-            if (m.contains("is not a valid number") || m.contains("is not a whole number"))
+            if (m.contains("is not a valid number") || m.contains("is not a whole number")) {
                 EXPECT_TRUE(m.contains("'" + bad + "'")) << m.toStdString();
+            }
         }
-        if (box.converts && bad != "0")
+        if (box.converts && bad != "0") {
             EXPECT_FALSE(messages.isEmpty()) << "no message for a text that is no number";
+        }
         setMessageHandler(previous);
     }
     fs::current_path(old);

@@ -176,7 +176,7 @@ TEST_F(Series, TheQueueOnThreadsEndsAsTheOneThreadQueue)
     const RunControls controls{.pointSizeIndex = 1, .colour = kBlue};
     std::vector<int> saved;
     EXPECT_EQ(runSeries(three.w.state, three.w.phase, three.boxes, controls, three.w.view,
-                        {.jobs = 3, .saved = [&](int index, const std::string&) { saved.push_back(index); }}),
+                        {.jobs = 3, .owns = {}, .saved = [&](int index, const std::string&) { saved.push_back(index); }}),
               440);
     expectSameEnd(queueEnd(three.w, dir_ / "three"), oneByOne);
     ASSERT_EQ(saved.size(), 440u);
@@ -197,7 +197,7 @@ TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
     int saves = 0;
     stopped.w.view.stop = [&] { return saves == 3; };
     EXPECT_EQ(runSeries(stopped.w.state, stopped.w.phase, stopped.boxes, {.pointSizeIndex = 1, .colour = kBlue},
-                        stopped.w.view, {.jobs = 1, .saved = [&](int, const std::string&) { ++saves; }}),
+                        stopped.w.view, {.jobs = 1, .owns = {}, .saved = [&](int, const std::string&) { ++saves; }}),
               3);
     expectSameEnd(queueEnd(stopped.w, dir_ / "stopped"), oneByOne);
 
@@ -209,7 +209,7 @@ TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
     std::filesystem::create_directories(dir_ / "failed" / "grafikon" / fourth);
     try {
         runSeries(failed.w.state, failed.w.phase, failed.boxes, {.pointSizeIndex = 1, .colour = kBlue},
-                  failed.w.view, {.jobs = 2});
+                  failed.w.view, {.jobs = 2, .owns = {}, .saved = {}});
         ADD_FAILURE() << "the queue went on past a portrait it could not write";
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find(fourth), std::string::npos) << e.what();

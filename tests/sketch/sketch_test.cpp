@@ -404,8 +404,9 @@ TEST(FlatSideLimit, RatiosWithoutTrustworthyRadiiStillShowBothSides)
         const double top = sketchY(g.y1 + g.r), bottom = sketchY(g.y3 - g.R);
         for (int y = 0; y < 233; ++y)
             for (int x = 0; x < kSketchWidth; ++x)
-                if (sketch.pixel(x, y) == kBlack)
+                if (sketch.pixel(x, y) == kBlack) {
                     ASSERT_TRUE(x >= 49 && x <= 161 && y >= top - 2 && y <= bottom + 2) << x << "," << y;
+                }
     }
 }
 
