@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -24,8 +26,6 @@ struct Start {
         boundaryPoint(st, g, std::cos(1.1), 1.3);
     }
 };
-
-double bareSeconds = 0, seriesSeconds = 0;
 
 void BM_BareBounces(benchmark::State& state)
 {
@@ -54,24 +54,6 @@ void BM_GrowthSeries(benchmark::State& state)
 BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrowthSeries)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration and prints their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            if (run.benchmark_name().rfind("BM_BareBounces", 0) == 0)
-                bareSeconds = seconds;
-            else if (run.benchmark_name().rfind("BM_GrowthSeries", 0) == 0)
-                seriesSeconds = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,7 +62,6 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (bareSeconds > 0 && seriesSeconds > 0)
-        std::printf("series / bare bounces: %.3f (limit 1.5)\n", seriesSeconds / bareSeconds);
+    reporter.printRatio("series / bare bounces:", "BM_GrowthSeries", "BM_BareBounces", "limit 1.5");
     return 0;
 }

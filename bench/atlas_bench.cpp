@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,40 +113,6 @@ BENCHMARK(BM_IndependentThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_Atlas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_AtlasProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
-// Each benchmark's least wall and processor time per iteration, by function
-// and argument ("BM_Atlas/2").
-std::map<std::string, double> seconds, cpuSeconds;
-
-void keepLeast(std::map<std::string, double>& times, const std::string& key, double value)
-{
-    const auto found = times.find(key);
-    if (found == times.end() || value < found->second)
-        times[key] = value;
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const std::string key = run.run_name.function_name
-                                        + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-                const double n = static_cast<double>(run.iterations);
-                keepLeast(seconds, key, run.real_accumulated_time / n);
-                keepLeast(cpuSeconds, key, run.cpu_accumulated_time / n);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void ratio(const char* what, std::map<std::string, double>& times, const std::string& a, const std::string& b,
-           const char* limit)
-{
-    if (times.count(a) && times.count(b))
-        std::printf("%-44s %.3f (%s)\n", what, times[a] / times[b], limit);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,21 +123,21 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     // One thread against one thread in processor time; threads against
     // threads in wall time.
-    ratio("exponent / bare bounces:", cpuSeconds, "BM_Exponent", "BM_BareBounces", "at most 1.3");
-    ratio("with box counting / exponent alone:", cpuSeconds, "BM_ExponentWithBoxCounting", "BM_Exponent", "at most 1.10");
+    reporter.printRatio("exponent / bare bounces:", "BM_Exponent", "BM_BareBounces", "at most 1.3", true);
+    reporter.printRatio("with box counting / exponent alone:", "BM_ExponentWithBoxCounting", "BM_Exponent",
+                        "at most 1.10", true);
     // Two threads of independent work against one: what the cores offer.
-    if (seconds.count("BM_IndependentThreads/1") && seconds.count("BM_IndependentThreads/2"))
+    if (reporter.seconds("BM_IndependentThreads/1") > 0 && reporter.seconds("BM_IndependentThreads/2") > 0)
         std::printf("%-44s %.3f (2 on free cores)\n", "the machine's own 2-thread speed-up:",
-                    2 * seconds["BM_IndependentThreads/1"] / seconds["BM_IndependentThreads/2"]);
-    ratio("atlas, 1 thread / 2 threads:", seconds, "BM_Atlas/1", "BM_Atlas/2",
-          "at least 1.8");
-    ratio("atlas process, --jobs 1 / --jobs 2:", seconds, "BM_AtlasProcess/1", "BM_AtlasProcess/2", "at least 1.8");
-    const std::string one = "BM_Atlas/1";
-    if (seconds.count(one)) {
+                    2 * reporter.seconds("BM_IndependentThreads/1") / reporter.seconds("BM_IndependentThreads/2"));
+    reporter.printRatio("atlas, 1 thread / 2 threads:", "BM_Atlas/1", "BM_Atlas/2", "at least 1.8");
+    reporter.printRatio("atlas process, --jobs 1 / --jobs 2:", "BM_AtlasProcess/1", "BM_AtlasProcess/2",
+                        "at least 1.8");
+    if (reporter.seconds("BM_Atlas/1") > 0) {
         // The full grid: 51 x 221 tables of 8 start points, 201,000 bounces
         // each. Processor time, as the cores of a shared machine are busy
         // with other work too.
-        const double perTable = cpuSeconds[one] / 4;
+        const double perTable = reporter.seconds("BM_Atlas/1", true) / 4;
         const double tables = 51.0 * 221.0;
         const double cores = std::max(1u, std::thread::hardware_concurrency());
         std::printf("one table with the defaults: %.3f s on one core\n", perTable);

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,8 +35,6 @@ constexpr long kTraceBounces = 10000000;
 // 30,000,000 bounces: a portrait long enough that the set-up and the last paint
 // do not decide the figure.
 constexpr int kGoRepeat = 30000;
-
-std::map<std::string, double> secondsPerIteration;
 
 fs::path workDir(const char* name)
 {
@@ -146,25 +146,6 @@ BENCHMARK(BM_DesktopGo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliSeriesOneJob)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DesktopQueue)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerIteration[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatio(const char* what, const std::string& a, const std::string& b, double goal)
-{
-    const auto x = secondsPerIteration.find(a), y = secondsPerIteration.find(b);
-    if (x != secondsPerIteration.end() && y != secondsPerIteration.end() && y->second > 0)
-        std::printf("%-40s %.3f (goal at most %.1f)\n", what, x->second / y->second, goal);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -177,9 +158,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printRatio("trace / engine bounces:", "BM_CliTrace", "BM_EngineBounces", 1.1);
-    printRatio("desktop go / command-line go:", "BM_DesktopGo", "BM_CliGo", 1.2);
-    printRatio("desktop queue / series --jobs 1:", "BM_DesktopQueue/iterations:2", "BM_CliSeriesOneJob/iterations:2",
-               0.7);
+    reporter.printRatio("trace / engine bounces:", "BM_CliTrace", "BM_EngineBounces", "goal at most 1.1");
+    reporter.printRatio("desktop go / command-line go:", "BM_DesktopGo", "BM_CliGo", "goal at most 1.2");
+    reporter.printRatio("desktop queue / series --jobs 1:", "BM_DesktopQueue", "BM_CliSeriesOneJob", "goal at most 0.7");
     return 0;
 }
