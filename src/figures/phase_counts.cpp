@@ -77,8 +77,8 @@ inline void mark(std::uint32_t* cells, long at, std::uint32_t orbitMark)
 // fetched ahead and marked a few bounces later, so that the fetch overlaps
 // the bounces in between instead of stalling them.
 template <Marking marking>
-bool runOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orbitMark, long bounces,
-              const CellMap& map, std::uint32_t* cells, const std::atomic<bool>& stop)
+bool markOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orbitMark, long bounces,
+               const CellMap& map, std::uint32_t* cells, const std::atomic<bool>& stop)
 {
     constexpr unsigned kAhead = 8;
     long pending[kAhead];
@@ -170,7 +170,7 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
         try {
             own[t] = CellBuffer(cellCount);
             for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
-                if (!runOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, own[t].data(), stop))
+                if (!markOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, own[t].data(), stop))
                     break;
         } catch (const std::bad_alloc&) {
             std::lock_guard lock(mutex);
