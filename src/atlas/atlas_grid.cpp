@@ -1,5 +1,7 @@
 #include "atlas/atlas_grid.h"
 
+#include "geometry/table_geometry.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -26,13 +28,7 @@ std::vector<double> gridAxis(double first, double last, double step)
     return values;
 }
 
-void checkTable(double b, double rr)
-{
-    if (!(b > 0 && b <= 1))
-        throw std::invalid_argument("b must lie in (0, 1]");
-    if (!(rr >= 1) || !std::isfinite(rr))
-        throw std::invalid_argument("rr must be a finite number of at least 1");
-}
+void checkTable(double b, double rr) { checkTableRange(b, rr); }
 
 void checkAtlasGrid(const AtlasGrid& grid)
 {

@@ -1,6 +1,10 @@
 #include "geometry/table_geometry.h"
 
+#include "platform/number_text.h"
+
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 void buildGeometry(TableGeometry& g, PhaseWindow& window, double b, double rr)
 {
@@ -52,4 +56,15 @@ void buildGeometry(TableGeometry& g, PhaseWindow& window, double b, double rr)
 
     if (window.kx > g.sEnd4)
         window.kx = g.sEnd4;
+}
+
+void checkTableRange(double b, double rr)
+{
+    // Written so that NaN fails both tests.
+    if (!(b >= kMinB && b <= kMaxB))
+        throw std::invalid_argument("b = " + plainGeneral(b, 6) + " is outside the tables the engine holds: " +
+                                    plainGeneral(kMinB, 6) + " <= b <= " + plainGeneral(kMaxB, 6));
+    if (!(rr >= kMinRr && rr <= kMaxRr))
+        throw std::invalid_argument("rr = " + plainGeneral(rr, 6) + " is outside the tables the engine holds: " +
+                                    plainGeneral(kMinRr, 6) + " <= rr <= " + plainGeneral(kMaxRr, 6));
 }

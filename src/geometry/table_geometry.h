@@ -37,6 +37,18 @@ struct TableGeometry {
     double perimeter() const { return sEnd4; }
 };
 
+// The tables whose bounce map holds its accuracy. Every front end refuses a
+// table outside through checkTableRange, so that no number is ever computed
+// from a table the engine cannot hold.
+inline constexpr double kMinB = 1e-3;
+inline constexpr double kMaxB = 1.0;
+inline constexpr double kMinRr = 1.0;
+inline constexpr double kMaxRr = 1e9;
+
+// Throws std::invalid_argument naming the value and the range when b or rr
+// (finite or not) lies outside the range above.
+void checkTableRange(double b, double rr);
+
 // Fills every field from b and rr and lowers window.kx to the perimeter length
 // when it lies beyond it. Nothing is validated: outside 0 < b <= 1, rr >= 1 the
 // formulas give whatever they give.
