@@ -15,5 +15,6 @@ public:
 // and values beyond the range of a double.
 double textToReal(const std::string& text, char sep = '.');
 // Text to a 32-bit integer: optional blanks and sign, decimal digits. The
-// message of a refused text says that a whole number was expected.
+// message of a refused text says that a whole number was expected, or, for
+// one beyond an int, the largest (smallest) that it takes.
 int textToInteger(const std::string& text);
