@@ -155,8 +155,11 @@ void Form1::Button1Click()
 
 void Form1::Button2Click()
 {
-    RefreshOnExit refresh{faziskep};
     const QString path = openPictureDialog1 ? openPictureDialog1() : QString();
+    // A cancel keeps the portrait on screen and every parameter as it is.
+    if (path.isEmpty())
+        return;
+    RefreshOnExit refresh{faziskep};
     MainView v = view();
     loadPortrait(state_, faziskep->canvas(), path.toStdString(), v);
 }

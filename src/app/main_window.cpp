@@ -222,7 +222,7 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
         QString name = QFileDialog::getOpenFileName(this, QString(), *last, kPictureFilter);
         if (!name.isEmpty())
             *last = name;
-        return *last;
+        return name;
     };
 
     wire(this, Edit1, &QLineEdit::textChanged, &Form1::Edit1Change);

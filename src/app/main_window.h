@@ -63,8 +63,8 @@ public:
     QProgressBar* ProgressBar1;
     ImageControl* faziskep;
 
-    // Asks for a phase-portrait picture to load. A cancel returns the name
-    // chosen last time (empty before any choice). Replaceable for tests.
+    // Asks for a phase-portrait picture to load; empty after a cancel. The
+    // dialog opens where the last choice was. Replaceable for tests.
     std::function<QString()> openPictureDialog1;
 
     // The locale's decimal separator, '.' when it is not a plain character.

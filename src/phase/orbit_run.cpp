@@ -134,7 +134,7 @@ void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& pa
         throw FileError(error);
     state.runCounter = 2;
 
-    const PortraitNameFields f = parsePortraitPath(path);
+    const PortraitNameFields f = withSeparator(parsePortraitPath(path), state.sep);
     state.bTyped = textToReal(f.bText, state.sep);
     MainView::call(view.setEdit1Text, f.bText);
     state.geometry.rr = textToReal(f.rrText, state.sep);

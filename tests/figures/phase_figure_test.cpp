@@ -227,6 +227,52 @@ TEST_F(FigureFiles, ChordsOfTheVerticalOrbitRunDownTheMiddleOfTheTable)
         EXPECT_TRUE(texts.count(corner)) << corner;
 }
 
+// Titles with the characters that XML and PDF treat specially come back as
+// typed, from the document's title and from the drawn text alike.
+TEST_F(FigureFiles, UserTextIsEscapedInSvgAndPdf)
+{
+    const auto svgTitle = [](const std::string& p) {
+        QFile file(QString::fromStdString(p));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (xml.readNextStartElement() || !xml.atEnd())
+            if (xml.isStartElement() && xml.name() == QLatin1String("title"))
+                return xml.readElementText().toStdString();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        return std::string();
+    };
+    const auto pdfTitle = [&](const std::string& p) {
+        const std::string info = command("pdfinfo '" + p + "' 2>/dev/null");
+        const auto at = info.find("Title:");
+        if (at == std::string::npos)
+            return std::string();
+        std::string title = info.substr(at + 6, info.find('\n', at) - at - 6);
+        title.erase(0, title.find_first_not_of(' '));
+        return title;
+    };
+    const TableGeometry g = built(0.5, 2.0);
+    for (const char* title : {"rr < 2 & b > 0.5", "\"quoted\" and 'single'", "</title><x>&amp;", "]]> <!-- -->"}) {
+        SCOPED_TRACE(title);
+        PhaseFigure f = circleOrbit(45.0, PhaseCoords::angle);
+        f.bounces = 200;
+        f.title = title;
+        ASSERT_TRUE(writePhaseFigure(f, path("title.svg")));
+        EXPECT_TRUE(svgTexts(path("title.svg")).count(title));
+        EXPECT_EQ(svgTitle(path("title.svg")), title);
+        ASSERT_TRUE(writePhaseFigure(f, path("title.pdf")));
+        EXPECT_EQ(pdfTitle(path("title.pdf")), title);
+
+        ChordFigure c;
+        c.start = {g.sEnd1 / 2, 60.0};
+        c.title = title;
+        writeChordFigure(c, path("chords.svg"));
+        EXPECT_TRUE(svgTexts(path("chords.svg")).count(title));
+        EXPECT_EQ(svgTitle(path("chords.svg")), title);
+        writeChordFigure(c, path("chords.pdf"));
+        EXPECT_EQ(pdfTitle(path("chords.pdf")), title);
+    }
+}
+
 TEST(PhaseFigureRequests, ProblemsAreNamedBeforeAnyOrbitRuns)
 {
     const auto withFigure = [](auto change) {
