@@ -33,13 +33,12 @@ const QString kPictureFilter = QStringLiteral(
     "Pictures (*.bmp *.png *.jpg *.jpeg);;Bitmaps (*.bmp);;PNG (*.png);;"
     "JPEG (*.jpg *.jpeg);;All files (*)");
 
-// Every handler runs through guarded(), so a failed conversion stops it and
-// is shown in one place.
+// Every handler runs through runHandler(), so a failed conversion stops it
+// and is shown in one place.
 template <class Sender, class Signal>
 void wire(Form1* form, Sender* sender, Signal signal, void (Form1::*handler)())
 {
-    QObject::connect(sender, signal, form,
-                     [form, handler] { guarded([form, handler] { (form->*handler)(); })(); });
+    QObject::connect(sender, signal, form, [form, handler] { form->runHandler([form, handler] { (form->*handler)(); }); });
 }
 
 QLabel* makeLabel(QWidget* parent, QRect place, const QString& text, int fontPixels,
@@ -229,8 +228,9 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     wire(this, Edit2, &QLineEdit::textChanged, &Form1::Edit2Change);
     wire(this, Edit3, &QLineEdit::textChanged, &Form1::Edit3Change);
     wire(this, Edit4, &QLineEdit::textChanged, &Form1::Edit4Change);
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    wire(this, Edit5, &QLineEdit::textChanged, &Form1::Edit5Change);
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
+        box->installEventFilter(this);
 
     wire(this, Button1, &QPushButton::clicked, &Form1::Button1Click);
     wire(this, Button2, &QPushButton::clicked, &Form1::Button2Click);
@@ -239,13 +239,13 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     wire(this, sorozat, &QPushButton::clicked, &Form1::sorozatClick);
 
     connect(faziskep, &ImageControl::mouseDown, this, [this](Qt::MouseButton b, int x, int y) {
-        guarded([this, b, x, y] { faziskepMouseDown(b, x, y); })();
+        runHandler([this, b, x, y] { faziskepMouseDown(b, x, y); });
     });
     connect(faziskep, &ImageControl::mouseUp, this, [this](Qt::MouseButton b, int x, int y) {
-        guarded([this, b, x, y] { faziskepMouseUp(b, x, y); })();
+        runHandler([this, b, x, y] { faziskepMouseUp(b, x, y); });
     });
     connect(faziskep, &ImageControl::mouseMove, this,
-            [this](int x, int y) { guarded([this, x, y] { faziskepMouseMove(x, y); })(); });
+            [this](int x, int y) { runHandler([this, x, y] { faziskepMouseMove(x, y); }); });
     wire(this, faziskep, &ImageControl::click, &Form1::faziskepClick);
     wire(this, faziskep, &ImageControl::dblClick, &Form1::faziskepDblClick);
 }
@@ -265,10 +265,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         // windows or opening a context menu.
         auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == Edit1)
-                guarded([this] { Edit1Exit(); })();
-            else if (watched == Edit2)
-                guarded([this] { Edit2Exit(); })();
+            for (PanelBox which : {PanelBox::b, PanelBox::rr, PanelBox::distance, PanelBox::angle, PanelBox::repeat})
+                if (watched == panelBox(which))
+                    runHandler([this, which] { leftBox(which); });
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -92,8 +92,8 @@ int textToInteger(const std::string& text)
         value = -value;
     constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
     if ((beyond && !negative) || value > most)
-        throw ConversionError("'" + text + "' is too large (at most " + std::to_string(most) + ")");
+        throw ConversionError("'" + text + "' is too large (at most " + std::to_string(most) + ")", "is too large");
     if (beyond || value < least)
-        throw ConversionError("'" + text + "' is too small (at least " + std::to_string(least) + ")");
+        throw ConversionError("'" + text + "' is too small (at least " + std::to_string(least) + ")", "is too small");
     return static_cast<int>(value);
 }

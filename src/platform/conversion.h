@@ -7,7 +7,16 @@
 // caught in one place by each front end, which shows the message.
 class ConversionError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `brief` is the reason in a few words, for a status line that has room
+    // for little more than the text: "is no number", "is too large".
+    explicit ConversionError(const std::string& message, std::string brief = "is no number")
+        : std::runtime_error(message), brief_(std::move(brief))
+    {
+    }
+    const std::string& brief() const { return brief_; }
+
+private:
+    std::string brief_;
 };
 
 // Text to real with the given decimal separator: optional blanks, sign,

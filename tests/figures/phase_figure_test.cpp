@@ -227,6 +227,34 @@ TEST_F(FigureFiles, ChordsOfTheVerticalOrbitRunDownTheMiddleOfTheTable)
         EXPECT_TRUE(texts.count(corner)) << corner;
 }
 
+// A stop while the chords are drawn still writes the table whole, with the
+// chords drawn until then, and says it was stopped.
+TEST_F(FigureFiles, AStoppedChordFigureHoldsTheTableAndTheChordsSoFar)
+{
+    ChordFigure f;
+    f.start = {1.0, 50.0};
+    f.chords = 3000;
+    f.width = f.height = 500;
+    const auto chordAndTablePixels = [](const QImage& image) {
+        long chord = 0, table = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                chord += qBlue(c) > qRed(c) + 60;
+                table += qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40;
+            }
+        return std::pair{chord, table};
+    };
+    ASSERT_TRUE(writeChordFigure(f, path("whole.png")));
+    int checks = 0;
+    EXPECT_FALSE(writeChordFigure(f, path("stopped.png"), [&] { return ++checks > 3; }));
+    const auto [wholeChords, wholeTable] = chordAndTablePixels(QImage(QString::fromStdString(path("whole.png"))));
+    const auto [someChords, table] = chordAndTablePixels(QImage(QString::fromStdString(path("stopped.png"))));
+    EXPECT_GT(someChords, 0);
+    EXPECT_LT(someChords, wholeChords / 2);
+    EXPECT_GE(table, wholeTable); // the table over fewer chords shows more of its line
+}
+
 // Titles with the characters that XML and PDF treat specially come back as
 // typed, from the document's title and from the drawn text alike.
 TEST_F(FigureFiles, UserTextIsEscapedInSvgAndPdf)
@@ -235,8 +263,8 @@ TEST_F(FigureFiles, UserTextIsEscapedInSvgAndPdf)
         QFile file(QString::fromStdString(p));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         QXmlStreamReader xml(&file);
-        while (xml.readNextStartElement() || !xml.atEnd())
-            if (xml.isStartElement() && xml.name() == QLatin1String("title"))
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("title"))
                 return xml.readElementText().toStdString();
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
         return std::string();
