@@ -60,11 +60,16 @@ std::string optionLines(const Command& command)
     std::string text;
     for (const auto& option : command.options) {
         const std::string name = option.names().first().toStdString();
-        std::string line = (name.size() == 1 ? "      -" : "      --") + name;
-        if (!option.valueName().isEmpty())
-            line += " " + option.valueName().toStdString();
-        text += line + std::string(line.size() < 28 ? 28 - line.size() : 1, ' ') + option.description().toStdString()
-                + "\n";
+        std::string line = name.size() == 1 ? "      -" : "      --";
+        line += name;
+        if (!option.valueName().isEmpty()) {
+            line += ' ';
+            line += option.valueName().toStdString();
+        }
+        line.append(line.size() < 28 ? 28 - line.size() : 1, ' ');
+        text += line;
+        text += option.description().toStdString();
+        text += '\n';
     }
     return text;
 }

@@ -3,6 +3,8 @@
 // portraits that load in either locale, status texts that tell.
 #include "handlers_fixture.h"
 
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
