@@ -12,10 +12,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -73,6 +77,49 @@ QCheckBox* makeCheckBox(QWidget* parent, QRect place, const QString& text, bool 
     box->setChecked(ticked);
     return box;
 }
+
+// Drop-downs narrower than their text's room: a slimmer arrow leaves the
+// edit field wide enough for "small".
+class SlimArrowStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        QRect r = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control != CC_ComboBox || (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField))
+            return r;
+        const QRect arrow = QProxyStyle::subControlRect(control, option, SC_ComboBoxArrow, widget);
+        constexpr int kArrowWidth = 13;
+        const int gain = std::max(0, arrow.width() - kArrowWidth);
+        if (part == SC_ComboBoxArrow)
+            r.setLeft(r.left() + gain);
+        else
+            r.setRight(r.right() + gain);
+        return r;
+    }
+};
+
+// A label whose runs of three or more blanks end a line, as they did in the
+// old toolkit's narrower wrap; the text itself stays as it was given.
+class BlankBreakLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        static const QRegularExpression kRun(QStringLiteral(" {3,}"));
+        if (textFormat() == Qt::RichText || !kRun.match(text()).hasMatch()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QString lines = text().trimmed().replace(kRun, QStringLiteral("\n"));
+        const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), lines, foregroundRole());
+    }
+};
 
 void setBackground(QWidget* widget, const QColor& color)
 {
@@ -142,12 +189,14 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
                              QStringLiteral("Lg(Tr) graph to Ljapunov exponent"));
 
     // The blanks break the caption into lines inside the fixed label.
-    Label1 = makeLabel(this, {8, 176, 201, 145},
-                       QStringLiteral("    Parameter of the circular               trapezoid"
-                                      "            (0-triangle ...1-square)"),
-                       13, Qt::AlignCenter);
+    Label1 = new BlankBreakLabel(this);
+    Label1->setText(QStringLiteral("    Parameter of the circular               trapezoid"
+                                   "            (0-triangle ...1-square)"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setGeometry(8, 176, 201, 145);
     Label1->setFont(dialogFont(13, true));
     Label1->setWordWrap(true);
+
 
     Label11 = makeLabel(this, {8, 320, 201, 41}, QString(), 11, centred);
     Label11->setFont(dialogFont(11, true));
@@ -163,6 +212,9 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setGeometry(62, 365, 49, 21);
     ComboBox1->setToolTip(QStringLiteral("Pontméret"));
+    auto* slim = new SlimArrowStyle(style()->name());
+    slim->setParent(ComboBox1);
+    ComboBox1->setStyle(slim);
     ComboBox1->lineEdit()->setCursorPosition(0);
 
     ColorBox1 = new ColorBox(this);
@@ -174,11 +226,11 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     Label9 = makeLabel(this, {8, 392, 209, 17}, QString(), 11, centred);
     Label8 = makeLabel(this, {8, 408, 209, 17}, QString(), 13, centred);
     setBackground(Label8, palette().color(QPalette::Highlight));
-    // An empty auto-sized label still measures one blank.
+    // An empty auto-sized label still measures one blank. It is left
+    // unpainted: a white blank over the status line's left end is a notch.
     Label12 = makeLabel(this, {8, 408, 0, 0}, QString(), 11);
     Label12->resize(Label12->fontMetrics().horizontalAdvance(QLatin1Char(' ')),
                     Label12->fontMetrics().height());
-    setBackground(Label12, Qt::white);
 
     vazlat = new ImageControl(209, 241, this);
     vazlat->move(8, 424);
