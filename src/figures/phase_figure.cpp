@@ -275,23 +275,23 @@ bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopC
     writeDrawing(path, f.width, f.height, [&](QPainter& p) {
         p.fillRect(QRectF(0, 0, f.width, f.height), Qt::white);
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(QPen(QColor::fromRgba(qualitativeColour(0)), std::max(1.0, 0.06 * font), Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
-        // Short polylines: a raster painter strokes one path of thousands of
-        // crossing chords in time that grows far faster than their number.
-        // Round caps and joins make the pieces meet as one line would.
-        constexpr std::size_t kPiece = 32;
-        QPolygonF piece;
-        piece.reserve(kPiece + 1);
-        for (std::size_t first = 0; first + 1 < hits.size(); first += kPiece) {
+        // Each chord a line of its own: a raster painter strokes a path of
+        // crossing chords, or round ends, in time far beyond their number.
+        // Square ends close the corners where chords meet at the wall.
+        p.setPen(QPen(QColor::fromRgba(qualitativeColour(0)), std::max(1.0, 0.06 * font), Qt::SolidLine, Qt::SquareCap,
+                      Qt::MiterJoin));
+        constexpr std::size_t kBatch = 256; // chords between stop checks
+        std::vector<QLineF> lines;
+        lines.reserve(kBatch);
+        for (std::size_t first = 0; first + 1 < hits.size(); first += kBatch) {
             if (stopRequested(stop)) {
                 complete = false;
                 break;
             }
-            piece.clear();
-            for (std::size_t i = first; i < hits.size() && i <= first + kPiece; ++i)
-                piece << at(hits[i]);
-            p.drawPolyline(piece);
+            lines.clear();
+            for (std::size_t i = first; i + 1 < hits.size() && i < first + kBatch; ++i)
+                lines.emplace_back(at(hits[i]), at(hits[i + 1]));
+            p.drawLines(lines.data(), int(lines.size()));
         }
         QPainterPath table(at(outline.front()));
         for (std::size_t i = 1; i < outline.size(); ++i)

@@ -228,31 +228,29 @@ TEST_F(FigureFiles, ChordsOfTheVerticalOrbitRunDownTheMiddleOfTheTable)
 }
 
 // A stop while the chords are drawn still writes the table whole, with the
-// chords drawn until then, and says it was stopped.
+// chords drawn until then, and says it was stopped: the picture is that of a
+// figure of fewer chords.
 TEST_F(FigureFiles, AStoppedChordFigureHoldsTheTableAndTheChordsSoFar)
 {
     ChordFigure f;
     f.start = {1.0, 50.0};
     f.chords = 3000;
     f.width = f.height = 500;
-    const auto chordAndTablePixels = [](const QImage& image) {
-        long chord = 0, table = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb c = image.pixel(x, y);
-                chord += qBlue(c) > qRed(c) + 60;
-                table += qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40;
-            }
-        return std::pair{chord, table};
-    };
-    ASSERT_TRUE(writeChordFigure(f, path("whole.png")));
     int checks = 0;
-    EXPECT_FALSE(writeChordFigure(f, path("stopped.png"), [&] { return ++checks > 3; }));
-    const auto [wholeChords, wholeTable] = chordAndTablePixels(QImage(QString::fromStdString(path("whole.png"))));
-    const auto [someChords, table] = chordAndTablePixels(QImage(QString::fromStdString(path("stopped.png"))));
-    EXPECT_GT(someChords, 0);
-    EXPECT_LT(someChords, wholeChords / 2);
-    EXPECT_GE(table, wholeTable); // the table over fewer chords shows more of its line
+    EXPECT_FALSE(writeChordFigure(f, path("stopped.png"), [&] { return ++checks > 1; }));
+    ASSERT_EQ(checks, 2);
+    const QImage stopped(QString::fromStdString(path("stopped.png")));
+    ASSERT_EQ(stopped.size(), QSize(500, 500));
+    bool matched = false;
+    for (long chords : {1L, 16L, 64L, 128L, 256L, 512L, 1024L}) {
+        f.chords = chords;
+        ASSERT_TRUE(writeChordFigure(f, path("fewer.png")));
+        matched = matched || QImage(QString::fromStdString(path("fewer.png"))) == stopped;
+    }
+    EXPECT_TRUE(matched) << "the stopped figure is no figure of fewer chords";
+    f.chords = 3000;
+    ASSERT_TRUE(writeChordFigure(f, path("whole.png")));
+    EXPECT_NE(QImage(QString::fromStdString(path("whole.png"))), stopped);
 }
 
 // Titles with the characters that XML and PDF treat specially come back as
