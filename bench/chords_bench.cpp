@@ -1,5 +1,6 @@
-// The chord figure of one orbit, 10000 chords, as PNG and as SVG in one run:
-// the raster drawing should cost about what writing the vector file does.
+// The chord figure of one orbit, 1000 and 10000 chords, as PNG and as SVG in
+// one run: the raster drawing should cost about what writing the vector file
+// does, and grow no faster than the number of chords.
 #include "figures/phase_figure.h"
 #include "ratio_reporter.h"
 
@@ -32,7 +33,12 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.printRatio("10000 chords, PNG / SVG:", "BM_Chords/png/10000", "BM_Chords/svg/10000", "about 1 or less");
-    reporter.printRatio("PNG, 10000 / 1000 chords:", "BM_Chords/png/10000", "BM_Chords/png/1000", "about 10");
+    // The PNG's share above the SVG's is mostly encoding the picture; a
+    // stroke of the chords as one path once made it a thousand times the SVG's.
+    reporter.printRatio("10000 chords, PNG / SVG, processor:", "BM_Chords/png/10000", "BM_Chords/svg/10000",
+                        "a few at most", true);
+    reporter.printRatio("10000 chords, PNG / SVG, wall:", "BM_Chords/png/10000", "BM_Chords/svg/10000", "a few at most");
+    reporter.printRatio("PNG, 10000 / 1000 chords, processor:", "BM_Chords/png/10000", "BM_Chords/png/1000",
+                        "at most 10", true);
     return 0;
 }
