@@ -39,8 +39,8 @@ protected:
     }
     void TearDown() override
     {
-        QLocale::setDefault(QLocale::c());
         Handlers::TearDown();
+        QLocale::setDefault(QLocale::system()); // the comma pass's later tests expect the user's
     }
 
     QLineEdit* box(PanelBox which) { return form().panelBox(which); }
