@@ -8,6 +8,7 @@
 #include "phase/plot.h"
 #include "phase/series.h"
 #include "phase/zoom.h"
+#include "platform/message.h"
 #include "sketch/sketch.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -64,20 +66,124 @@ void Form1::whileRunning(const std::function<void(MainView&)>& work)
         ProgressBar1->setValue(progressPosition_);
         faziskep->refresh();
     };
-    LongRun run(show);
+    // The status line counts the bounces at the clock's rate; the end of
+    // the run writes its own text there.
+    LongRun run([this, show] {
+        if (runTotal_ > 0)
+            Label8->setText(qs(runningText(runDone_, runTotal_)));
+        show();
+    });
     running_ = true;
+    runDone_ = runTotal_ = 0;
     struct Ended {
         Form1* form;
         std::function<void()> show;
         ~Ended()
         {
             form->running_ = false;
+            form->runTotal_ = 0;
             show();
         }
     } ended{this, show};
     MainView v = view();
     v.stop = [&run] { return run.poll(); };
+    v.bounces = [this](long long done, long long total) {
+        runDone_ = done;
+        runTotal_ = total;
+    };
     work(v);
+}
+
+QLineEdit* Form1::panelBox(PanelBox box) const
+{
+    switch (box) {
+    case PanelBox::b: return Edit1;
+    case PanelBox::rr: return Edit2;
+    case PanelBox::distance: return Edit3;
+    case PanelBox::angle: return Edit4;
+    case PanelBox::repeat: return Edit5;
+    }
+    return nullptr;
+}
+
+void Form1::markBox(QLineEdit* box, const QString& brief)
+{
+    if (brief.isEmpty()) {
+        if (marks_.erase(box) == 0)
+            return;
+        box->setStyleSheet(QString());
+        // The status line goes back to what it said, unless something else
+        // has been written there since.
+        if (Label8->text() == shownNote_) {
+            shownNote_ = marks_.empty() ? QString() : marks_.begin()->second;
+            Label8->setText(marks_.empty() ? statusUnderNotes_ : shownNote_);
+        }
+        return;
+    }
+    if (marks_.count(box) == 0)
+        box->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid rgb(204, 0, 0); background: rgb(255, 222, 222); }"));
+    marks_[box] = brief;
+    if (shownNote_.isEmpty() || Label8->text() != shownNote_)
+        statusUnderNotes_ = Label8->text();
+    const int room = Label8->contentsRect().width() - 4;
+    shownNote_ = Label8->fontMetrics().elidedText(brief, Qt::ElideMiddle, room);
+    Label8->setText(shownNote_);
+}
+
+void Form1::refuseBox(QLineEdit* box, const QString& message, const QString& brief)
+{
+    markBox(box, brief);
+    showMessage(message);
+}
+
+void Form1::runHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const BoxError& e) {
+        refuseBox(panelBox(e.box()), qs(e.what()), qs(e.brief()));
+    } catch (const std::exception& e) {
+        showMessage(qs(e.what()));
+    } catch (...) {
+        showMessage(QString());
+    }
+}
+
+void Form1::checkText(PanelBox which) const
+{
+    if (which == PanelBox::repeat)
+        readBoxInteger(which, text(panelBox(which)));
+    else
+        readBoxReal(which, text(panelBox(which)), state_.sep);
+}
+
+void Form1::typed(PanelBox which, const std::function<void()>& handler)
+{
+    // Nothing modal while typing: a text on its way to a number ("-", "1e")
+    // is marked, and every keystroke reaches the box.
+    try {
+        if (handler)
+            handler();
+        checkText(which);
+        markBox(panelBox(which), QString());
+    } catch (const BoxError& e) {
+        markBox(panelBox(e.box()), qs(e.brief()));
+    }
+}
+
+void Form1::leftBox(PanelBox which)
+{
+    if (which == PanelBox::b)
+        Edit1Exit();
+    else if (which == PanelBox::rr)
+        Edit2Exit();
+    if (!isMarked(panelBox(which)))
+        return;
+    try {
+        checkText(which);
+    } catch (const BoxError& e) {
+        refuseBox(panelBox(which), qs(e.what()), qs(e.brief()));
+    }
 }
 
 MainView Form1::view()
@@ -112,8 +218,10 @@ RunControls Form1::runControls() const
 
 void Form1::Edit1Change()
 {
-    MainView v = view();
-    edit1Change(state_, text(Edit1), v);
+    typed(PanelBox::b, [this] {
+        MainView v = view();
+        edit1Change(state_, text(Edit1), v);
+    });
 }
 
 void Form1::Edit1Exit()
@@ -124,7 +232,7 @@ void Form1::Edit1Exit()
 
 void Form1::Edit2Change()
 {
-    edit2Change(state_);
+    typed(PanelBox::rr, [this] { edit2Change(state_); });
 }
 
 void Form1::Edit2Exit()
@@ -138,14 +246,23 @@ void Form1::Edit2Exit()
 
 void Form1::Edit3Change()
 {
-    MainView v = view();
-    edit3Change(state_, text(Edit3), v);
+    typed(PanelBox::distance, [this] {
+        MainView v = view();
+        edit3Change(state_, text(Edit3), v);
+    });
 }
 
 void Form1::Edit4Change()
 {
-    MainView v = view();
-    edit4Change(state_, v);
+    typed(PanelBox::angle, [this] {
+        MainView v = view();
+        edit4Change(state_, v);
+    });
+}
+
+void Form1::Edit5Change()
+{
+    typed(PanelBox::repeat);
 }
 
 void Form1::Button1Click()
@@ -155,8 +272,11 @@ void Form1::Button1Click()
 
 void Form1::Button2Click()
 {
-    RefreshOnExit refresh{faziskep};
     const QString path = openPictureDialog1 ? openPictureDialog1() : QString();
+    // A cancel keeps the portrait on screen and every parameter as it is.
+    if (path.isEmpty())
+        return;
+    RefreshOnExit refresh{faziskep};
     MainView v = view();
     loadPortrait(state_, faziskep->canvas(), path.toStdString(), v);
 }
@@ -179,14 +299,29 @@ void Form1::sorozatClick()
     // the status line shows which run is at work and the image the portrait
     // just saved.
     int runs = 0;
-    whileRunning([&](MainView& v) {
-        v.label8 = [](const std::string&) {}; // "ready!" after each run would hide the run count
-        SeriesQueue queue;
-        queue.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        runs = runSeries(state_, faziskep->canvas(), panelTexts(), runControls(), v, queue);
-    });
-    Label8->setText(runs == kSeriesRuns ? QStringLiteral("ready!")
-                                        : QStringLiteral("stopped after run %1 of %2").arg(runs).arg(kSeriesRuns));
+    const auto ended = [this](const QString& how) {
+        // After a queue every relative file lands in its folder: say so.
+        std::error_code ec;
+        const bool moved = !state_.seriesDirectory.empty()
+                           && std::filesystem::equivalent(std::filesystem::current_path(ec), state_.seriesDirectory, ec);
+        Label8->setText(moved ? QStringLiteral("files now go to grafikon") : how);
+        if (moved)
+            Label11->setText(how);
+    };
+    try {
+        whileRunning([&](MainView& v) {
+            v.label8 = [](const std::string&) {}; // "ready!" after each run would hide the run count
+            v.bounces = nullptr;                  // the run count is the queue's progress
+            SeriesQueue queue;
+            queue.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            runs = runSeries(state_, faziskep->canvas(), panelTexts(), runControls(), v, queue);
+        });
+    } catch (...) {
+        ended(QStringLiteral("queue stopped"));
+        throw;
+    }
+    ended(runs == kSeriesRuns ? QStringLiteral("ready!")
+                              : QStringLiteral("stopped after run %1 of %2").arg(runs).arg(kSeriesRuns));
 }
 
 void Form1::faziskepMouseDown(Qt::MouseButton button, int x, int y)

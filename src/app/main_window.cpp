@@ -12,10 +12,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -33,13 +37,12 @@ const QString kPictureFilter = QStringLiteral(
     "Pictures (*.bmp *.png *.jpg *.jpeg);;Bitmaps (*.bmp);;PNG (*.png);;"
     "JPEG (*.jpg *.jpeg);;All files (*)");
 
-// Every handler runs through guarded(), so a failed conversion stops it and
-// is shown in one place.
+// Every handler runs through runHandler(), so a failed conversion stops it
+// and is shown in one place.
 template <class Sender, class Signal>
 void wire(Form1* form, Sender* sender, Signal signal, void (Form1::*handler)())
 {
-    QObject::connect(sender, signal, form,
-                     [form, handler] { guarded([form, handler] { (form->*handler)(); })(); });
+    QObject::connect(sender, signal, form, [form, handler] { form->runHandler([form, handler] { (form->*handler)(); }); });
 }
 
 QLabel* makeLabel(QWidget* parent, QRect place, const QString& text, int fontPixels,
@@ -74,6 +77,49 @@ QCheckBox* makeCheckBox(QWidget* parent, QRect place, const QString& text, bool 
     box->setChecked(ticked);
     return box;
 }
+
+// Drop-downs narrower than their text's room: a slimmer arrow leaves the
+// edit field wide enough for "small".
+class SlimArrowStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        QRect r = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control != CC_ComboBox || (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField))
+            return r;
+        const QRect arrow = QProxyStyle::subControlRect(control, option, SC_ComboBoxArrow, widget);
+        constexpr int kArrowWidth = 13;
+        const int gain = std::max(0, arrow.width() - kArrowWidth);
+        if (part == SC_ComboBoxArrow)
+            r.setLeft(r.left() + gain);
+        else
+            r.setRight(r.right() + gain);
+        return r;
+    }
+};
+
+// A label whose runs of three or more blanks end a line, as they did in the
+// old toolkit's narrower wrap; the text itself stays as it was given.
+class BlankBreakLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        static const QRegularExpression kRun(QStringLiteral(" {3,}"));
+        if (textFormat() == Qt::RichText || !kRun.match(text()).hasMatch()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QString lines = text().trimmed().replace(kRun, QStringLiteral("\n"));
+        const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), lines, foregroundRole());
+    }
+};
 
 void setBackground(QWidget* widget, const QColor& color)
 {
@@ -143,12 +189,14 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
                              QStringLiteral("Lg(Tr) graph to Ljapunov exponent"));
 
     // The blanks break the caption into lines inside the fixed label.
-    Label1 = makeLabel(this, {8, 176, 201, 145},
-                       QStringLiteral("    Parameter of the circular               trapezoid"
-                                      "            (0-triangle ...1-square)"),
-                       13, Qt::AlignCenter);
+    Label1 = new BlankBreakLabel(this);
+    Label1->setText(QStringLiteral("    Parameter of the circular               trapezoid"
+                                   "            (0-triangle ...1-square)"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setGeometry(8, 176, 201, 145);
     Label1->setFont(dialogFont(13, true));
     Label1->setWordWrap(true);
+
 
     Label11 = makeLabel(this, {8, 320, 201, 41}, QString(), 11, centred);
     Label11->setFont(dialogFont(11, true));
@@ -164,6 +212,9 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setGeometry(62, 365, 49, 21);
     ComboBox1->setToolTip(QStringLiteral("Pontméret"));
+    auto* slim = new SlimArrowStyle(style()->name());
+    slim->setParent(ComboBox1);
+    ComboBox1->setStyle(slim);
     ComboBox1->lineEdit()->setCursorPosition(0);
 
     ColorBox1 = new ColorBox(this);
@@ -175,11 +226,11 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     Label9 = makeLabel(this, {8, 392, 209, 17}, QString(), 11, centred);
     Label8 = makeLabel(this, {8, 408, 209, 17}, QString(), 13, centred);
     setBackground(Label8, palette().color(QPalette::Highlight));
-    // An empty auto-sized label still measures one blank.
+    // An empty auto-sized label still measures one blank. It is left
+    // unpainted: a white blank over the status line's left end is a notch.
     Label12 = makeLabel(this, {8, 408, 0, 0}, QString(), 11);
     Label12->resize(Label12->fontMetrics().horizontalAdvance(QLatin1Char(' ')),
                     Label12->fontMetrics().height());
-    setBackground(Label12, Qt::white);
 
     vazlat = new ImageControl(209, 241, this);
     vazlat->move(8, 424);
@@ -222,15 +273,16 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
         QString name = QFileDialog::getOpenFileName(this, QString(), *last, kPictureFilter);
         if (!name.isEmpty())
             *last = name;
-        return *last;
+        return name;
     };
 
     wire(this, Edit1, &QLineEdit::textChanged, &Form1::Edit1Change);
     wire(this, Edit2, &QLineEdit::textChanged, &Form1::Edit2Change);
     wire(this, Edit3, &QLineEdit::textChanged, &Form1::Edit3Change);
     wire(this, Edit4, &QLineEdit::textChanged, &Form1::Edit4Change);
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    wire(this, Edit5, &QLineEdit::textChanged, &Form1::Edit5Change);
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
+        box->installEventFilter(this);
 
     wire(this, Button1, &QPushButton::clicked, &Form1::Button1Click);
     wire(this, Button2, &QPushButton::clicked, &Form1::Button2Click);
@@ -239,13 +291,13 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     wire(this, sorozat, &QPushButton::clicked, &Form1::sorozatClick);
 
     connect(faziskep, &ImageControl::mouseDown, this, [this](Qt::MouseButton b, int x, int y) {
-        guarded([this, b, x, y] { faziskepMouseDown(b, x, y); })();
+        runHandler([this, b, x, y] { faziskepMouseDown(b, x, y); });
     });
     connect(faziskep, &ImageControl::mouseUp, this, [this](Qt::MouseButton b, int x, int y) {
-        guarded([this, b, x, y] { faziskepMouseUp(b, x, y); })();
+        runHandler([this, b, x, y] { faziskepMouseUp(b, x, y); });
     });
     connect(faziskep, &ImageControl::mouseMove, this,
-            [this](int x, int y) { guarded([this, x, y] { faziskepMouseMove(x, y); })(); });
+            [this](int x, int y) { runHandler([this, x, y] { faziskepMouseMove(x, y); }); });
     wire(this, faziskep, &ImageControl::click, &Form1::faziskepClick);
     wire(this, faziskep, &ImageControl::dblClick, &Form1::faziskepDblClick);
 }
@@ -265,10 +317,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         // windows or opening a context menu.
         auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == Edit1)
-                guarded([this] { Edit1Exit(); })();
-            else if (watched == Edit2)
-                guarded([this] { Edit2Exit(); })();
+            for (PanelBox which : {PanelBox::b, PanelBox::rr, PanelBox::distance, PanelBox::angle, PanelBox::repeat})
+                if (watched == panelBox(which))
+                    runHandler([this, which] { leftBox(which); });
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include "app/color_box.h"
 #include "phase/main_view.h"
 #include "phase/orbit_run.h"
+#include "phase/panel.h"
 #include "phase/program_state.h"
 #include "platform/image_control.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class Form3;
 class QCheckBox;
@@ -63,14 +65,26 @@ public:
     QProgressBar* ProgressBar1;
     ImageControl* faziskep;
 
-    // Asks for a phase-portrait picture to load. A cancel returns the name
-    // chosen last time (empty before any choice). Replaceable for tests.
+    // Asks for a phase-portrait picture to load; empty after a cancel. The
+    // dialog opens where the last choice was. Replaceable for tests.
     std::function<QString()> openPictureDialog1;
 
     // The locale's decimal separator, '.' when it is not a plain character.
     char decimalSeparator() const;
 
     ProgramState& state() { return state_; }
+
+    // The box of the parameter panel.
+    QLineEdit* panelBox(PanelBox box) const;
+    // A box that holds no number, or a value it refuses, as the user is told
+    // when the box is left or a run starts: the box is marked, the status
+    // line gives `brief`, and one message gives `message`.
+    void refuseBox(QLineEdit* box, const QString& message, const QString& brief);
+    // True while the box is marked as holding no number.
+    bool isMarked(const QLineEdit* box) const { return marks_.count(box) > 0; }
+    // Runs a handler: a BoxError marks and names its box, any other error is
+    // shown; what the handler did before the error stays done.
+    void runHandler(const std::function<void()>& handler);
     Form3* lyapunovWindow() { return form3_; }
 
     void Edit1Change();
@@ -79,6 +93,8 @@ public:
     void Edit2Exit();
     void Edit3Change();
     void Edit4Change();
+    // The repeat box has no work to do while typed; it is only marked.
+    void Edit5Change();
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -105,6 +121,16 @@ private:
     PanelTexts panelTexts() const;
     RunControls runControls() const;
     void showProgress(int position);
+    // While a box is typed in: runs its change handler (if any) and marks the
+    // box, with a note in the status line, as long as its text is no number.
+    void typed(PanelBox which, const std::function<void()>& handler = {});
+    // The box marked with `brief` in the status line, or unmarked when empty.
+    void markBox(QLineEdit* box, const QString& brief);
+    // The focus left a box: its exit handler, then one message when the box
+    // still holds no number.
+    void leftBox(PanelBox which);
+    // Throws the BoxError of a box whose text is no number.
+    void checkText(PanelBox which) const;
     // A long run: the windows painted by the clock, other input dropped, Esc
     // heard through the view's stop check.
     void whileRunning(const std::function<void(MainView&)>& work);
@@ -114,4 +140,9 @@ private:
     bool centred_ = false;
     bool running_ = false;
     int progressPosition_ = 0;
+    long long runDone_ = 0, runTotal_ = 0; // bounces of the run at work
+    // Marked boxes and their notes; the status line's text before the first
+    // note, given back when the last mark goes.
+    std::map<const QLineEdit*, QString> marks_;
+    QString statusUnderNotes_, shownNote_;
 };

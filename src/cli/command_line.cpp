@@ -55,21 +55,42 @@ std::map<QString, Command> commands()
     };
 }
 
+std::string optionLines(const Command& command)
+{
+    std::string text;
+    for (const auto& option : command.options) {
+        const std::string name = option.names().first().toStdString();
+        std::string line = name.size() == 1 ? "      -" : "      --";
+        line += name;
+        if (!option.valueName().isEmpty()) {
+            line += ' ';
+            line += option.valueName().toStdString();
+        }
+        line.append(line.size() < 28 ? 28 - line.size() : 1, ' ');
+        text += line;
+        text += option.description().toStdString();
+        text += '\n';
+    }
+    return text;
+}
+
+const char* const kNumbersNote = "\nNumbers use '.' as the decimal point.";
+
 void printHelp(const std::map<QString, Command>& all)
 {
     std::string text = "Usage: vellacor-cli COMMAND [options]\n\nCommands:\n";
-    for (const auto& [name, command] : all) {
-        text += "  " + name.toStdString() + ": " + command.summary + "\n";
-        for (const auto& option : command.options) {
-            const std::string name = option.names().first().toStdString();
-            std::string line = (name.size() == 1 ? "      -" : "      --") + name;
-            if (!option.valueName().isEmpty())
-                line += " " + option.valueName().toStdString();
-            text += line + std::string(line.size() < 28 ? 28 - line.size() : 1, ' ')
-                    + option.description().toStdString() + "\n";
-        }
-    }
-    text += "\nNumbers use '.' as the decimal point. --help prints this text.\n";
+    for (const auto& [name, command] : all)
+        text += "  " + name.toStdString() + ": " + command.summary + "\n" + optionLines(command);
+    text += kNumbersNote + std::string(" --help prints this text; COMMAND --help that command's options.\n");
+    std::fputs(text.c_str(), stdout);
+}
+
+void printCommandHelp(const QString& name, const Command& command)
+{
+    std::string text = "Usage: vellacor-cli " + name.toStdString() + " [options]"
+                       + (command.takesFiles ? " [FILES...]" : "") + "\n\n" + command.summary + "\n\nOptions:\n"
+                       + optionLines(command) + "      -h, --help                print this help\n" + kNumbersNote
+                       + "\n";
     std::fputs(text.c_str(), stdout);
 }
 
@@ -102,7 +123,7 @@ int runCommandLine(const QStringList& args)
     if (!parser.parse(commandArgs))
         return usageError(parser.errorText().toStdString());
     if (parser.isSet(help)) {
-        printHelp(all);
+        printCommandHelp(found->first, found->second);
         return 0;
     }
     if (!found->second.takesFiles && !parser.positionalArguments().isEmpty())

@@ -57,7 +57,10 @@ int runChords(const Options& options)
     const std::string path = output(options);
     if (const std::string problem = chordFigureProblem(figure); !problem.empty())
         throw UsageError(problem);
-    writeChordFigure(figure, path);
+    if (!writeChordFigure(figure, path, interruptCheck())) {
+        std::fprintf(stderr, "vellacor-cli: interrupted; %s shows the chords drawn so far\n", path.c_str());
+        return kInterruptedExitCode;
+    }
     return 0;
 }
 

@@ -393,7 +393,9 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         svg.setSize(QSize(width, height));
         svg.setViewBox(QRect(0, 0, width, height));
         svg.setResolution(96);
-        svg.setTitle(qs(title));
+        // The generator copies the title into <title> as it stands; drawn
+        // texts it escapes itself.
+        svg.setTitle(qs(title).toHtmlEscaped());
         svg.setDescription(QStringLiteral("Vellacor"));
         QPainter p(&svg);
         paint(p);

@@ -234,7 +234,7 @@ std::string chordFigureProblem(const ChordFigure& f)
     return {};
 }
 
-void writeChordFigure(const ChordFigure& f, const std::string& path)
+bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopCheck& stop)
 {
     if (const std::string problem = chordFigureProblem(f); !problem.empty())
         throw std::invalid_argument(problem);
@@ -271,15 +271,28 @@ void writeChordFigure(const ChordFigure& f, const std::string& path)
     const double mx = (left + right) / 2, my = (top + bottom) / 2;
     const auto at = [&](QPointF p) { return QPointF(cx + (p.x() - mx) * scale, cy - (p.y() - my) * scale); };
 
+    bool complete = true;
     writeDrawing(path, f.width, f.height, [&](QPainter& p) {
         p.fillRect(QRectF(0, 0, f.width, f.height), Qt::white);
         p.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath chords(at(hits.front()));
-        for (std::size_t i = 1; i < hits.size(); ++i)
-            chords.lineTo(at(hits[i]));
-        p.setPen(QPen(QColor::fromRgba(qualitativeColour(0)), std::max(1.0, 0.06 * font), Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
-        p.drawPath(chords);
+        // Each chord a line of its own: a raster painter strokes a path of
+        // crossing chords, or round ends, in time far beyond their number.
+        // Square ends close the corners where chords meet at the wall.
+        p.setPen(QPen(QColor::fromRgba(qualitativeColour(0)), std::max(1.0, 0.06 * font), Qt::SolidLine, Qt::SquareCap,
+                      Qt::MiterJoin));
+        constexpr std::size_t kBatch = 256; // chords between stop checks
+        std::vector<QLineF> lines;
+        lines.reserve(kBatch);
+        for (std::size_t first = 0; first + 1 < hits.size(); first += kBatch) {
+            if (stopRequested(stop)) {
+                complete = false;
+                break;
+            }
+            lines.clear();
+            for (std::size_t i = first; i + 1 < hits.size() && i < first + kBatch; ++i)
+                lines.emplace_back(at(hits[i]), at(hits[i + 1]));
+            p.drawLines(lines.data(), int(lines.size()));
+        }
         QPainterPath table(at(outline.front()));
         for (std::size_t i = 1; i < outline.size(); ++i)
             table.lineTo(at(outline[i]));
@@ -314,4 +327,5 @@ void writeChordFigure(const ChordFigure& f, const std::string& path)
                        QString::fromStdString(f.title));
         }
     }, f.title);
+    return complete;
 }

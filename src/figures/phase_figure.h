@@ -51,8 +51,10 @@ struct ChordFigure {
 inline constexpr long kMostChords = 100000;
 
 std::string chordFigureProblem(const ChordFigure& figure);
-// The table's outline, its corners and the first chords of the orbit, all vector.
-void writeChordFigure(const ChordFigure& figure, const std::string& path);
+// The table's outline, its corners and the first chords of the orbit, all
+// vector. Returns false when the stop check ended the drawing of the chords:
+// the file then holds the table and the chords drawn so far.
+bool writeChordFigure(const ChordFigure& figure, const std::string& path, const StopCheck& stop = {});
 
 // "b = 0.5, rr = 2": the table as a title names it.
 std::string tableTitle(double b, double rr);

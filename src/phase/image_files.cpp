@@ -80,3 +80,12 @@ PortraitNameFields parsePortraitPath(const std::string& path)
     f.pnText = sub(path, static_cast<long>(pos(path, "pn_")) + 3, 7);
     return f;
 }
+
+PortraitNameFields withSeparator(PortraitNameFields f, char sep)
+{
+    for (std::string* text : {&f.bText, &f.rrText, &f.kxText, &f.knText, &f.pxText, &f.pnText})
+        for (char& c : *text)
+            if (c == '.' || c == ',')
+                c = sep;
+    return f;
+}

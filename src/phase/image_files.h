@@ -33,3 +33,6 @@ struct PortraitNameFields {
     std::string bText, rrText, kxText, knText, pxText, pnText;
 };
 PortraitNameFields parsePortraitPath(const std::string& path);
+// The same fields with '.' or ',' as `sep`: a portrait named under another
+// locale (or by a batch run, which writes '.') reads back in this one.
+PortraitNameFields withSeparator(PortraitNameFields fields, char sep);

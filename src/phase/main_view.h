@@ -18,6 +18,8 @@ struct MainView {
     // Writing a box's text runs its change handler when the text differs.
     std::function<void(const std::string&)> setEdit1Text, setEdit2Text;
     std::function<void(int)> progress;
+    // After each pass of a run: the bounces done so far and the run's total.
+    std::function<void(long long, long long)> bounces;
     // Which run of the queue is at work (index from 0, count).
     std::function<void(int, int)> seriesRun;
     // Asked between the passes of a run whether to stop there (Esc).

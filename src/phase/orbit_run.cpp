@@ -54,6 +54,11 @@ std::string readyText(const PassesDone& done)
     return "stopped after " + std::to_string(done.bounces) + " bounces";
 }
 
+std::string runningText(long long done, long long total)
+{
+    return "run: " + std::to_string(done) + " of " + std::to_string(total);
+}
+
 void finishRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, bool save, MainView& view,
                const PassesDone& done)
 {
@@ -120,7 +125,7 @@ void runGo(ProgramState& state, Canvas& phaseImage, const PanelTexts& texts, con
 void runDoubleClick(ProgramState& state, Canvas& phaseImage, const std::string& repeatText,
                     const RunControls& controls, MainView& view)
 {
-    state.repeatCount = textToInteger(repeatText);
+    state.repeatCount = readBoxInteger(PanelBox::repeat, repeatText);
     resetProgress(state, view);
     prepareMarks(state, phaseImage, controls);
     const PassesDone done = plotOrbit(state, phaseImage, 1001, static_cast<long>(state.repeatCount) + 1, view);
@@ -134,7 +139,7 @@ void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& pa
         throw FileError(error);
     state.runCounter = 2;
 
-    const PortraitNameFields f = parsePortraitPath(path);
+    const PortraitNameFields f = withSeparator(parsePortraitPath(path), state.sep);
     state.bTyped = textToReal(f.bText, state.sep);
     MainView::call(view.setEdit1Text, f.bText);
     state.geometry.rr = textToReal(f.rrText, state.sep);

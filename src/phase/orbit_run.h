@@ -44,6 +44,7 @@ PassesDone runPasses(ProgramState& state, long passes, long perPass, MainView& v
     BilliardState& st = state.billiard;
     const TableGeometry& g = state.geometry;
     PassesDone done;
+    const long long total = static_cast<long long>(passes) * (perPass > 0 ? perPass : 0);
     enterLongLoop();
     for (long pass = 0; pass < passes; ++pass) {
         for (long i = 0; i < perPass; ++i) {
@@ -51,6 +52,7 @@ PassesDone runPasses(ProgramState& state, long passes, long perPass, MainView& v
             perBounce(st);
         }
         done.bounces += perPass > 0 ? perPass : 0;
+        MainView::call(view.bounces, done.bounces, total);
         stepProgress(state, view);
         enterLongLoop(); // the progress bar's drawing ran in between
         if (pass + 1 < passes && stopRequested(view.stop)) {
@@ -84,6 +86,8 @@ void endRun(ProgramState& state, const Canvas& phaseImage, bool save, MainView& 
 
 // Label8 after a run: "ready!", or "stopped after N bounces".
 std::string readyText(const PassesDone& done);
+// Label8 while a run works: "run: 12000000 of 200000000".
+std::string runningText(long long done, long long total);
 
 // "load": reads a portrait back with the b, rr and window its path carries.
 void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& path, MainView& view);

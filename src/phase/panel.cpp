@@ -1,9 +1,59 @@
 #include "phase/panel.h"
 
-#include "platform/conversion.h"
 #include "platform/number_text.h"
 
 #include <cmath>
+
+const char* boxName(PanelBox box)
+{
+    switch (box) {
+    case PanelBox::b: return "b";
+    case PanelBox::rr: return "R8/R";
+    case PanelBox::distance: return "distance";
+    case PanelBox::angle: return "angle";
+    case PanelBox::repeat: return "repeat";
+    }
+    return "";
+}
+
+BoxError::BoxError(PanelBox box, const std::string& problem, const std::string& brief)
+    : ConversionError(std::string(boxName(box)) + " box: " + problem, std::string(boxName(box)) + ": " + brief),
+      box_(box)
+{
+}
+
+namespace {
+
+std::string briefOf(const std::string& text, const ConversionError& e)
+{
+    return "'" + text + "' " + e.brief();
+}
+
+} // namespace
+
+double readBoxReal(PanelBox box, const std::string& text, char sep)
+{
+    try {
+        return textToReal(text, sep);
+    } catch (const ConversionError& e) {
+        // A point typed where the locale writes a comma (or the other way
+        // round) is the likeliest slip; say which one the boxes take.
+        const char other = sep == '.' ? ',' : '.';
+        std::string problem = e.what();
+        if (text.find(other) != std::string::npos)
+            problem += std::string(" (the decimal separator is '") + sep + "')";
+        throw BoxError(box, problem, briefOf(text, e));
+    }
+}
+
+int readBoxInteger(PanelBox box, const std::string& text)
+{
+    try {
+        return textToInteger(text);
+    } catch (const ConversionError& e) {
+        throw BoxError(box, e.what(), briefOf(text, e));
+    }
+}
 
 namespace {
 
@@ -53,7 +103,7 @@ void edit1Change(ProgramState& state, const std::string& text, MainView& view)
 {
     discardResume(state, view);
     state.paramsEdited = true;
-    state.bTyped = textToReal(text, state.sep);
+    state.bTyped = readBoxReal(PanelBox::b, text, state.sep);
 }
 
 void edit1Exit(ProgramState& state, MainView& view)
@@ -72,8 +122,8 @@ void buildFromTexts(ProgramState& state, const std::string& bText, const std::st
 {
     // Both texts are read before the build, so a bad ratio leaves the previous
     // table whole instead of new corners with old arcs.
-    const double b = textToReal(bText, state.sep);
-    const double rr = textToReal(rrText, state.sep);
+    const double b = readBoxReal(PanelBox::b, bText, state.sep);
+    const double rr = readBoxReal(PanelBox::rr, rrText, state.sep);
     buildGeometry(state.geometry, state.window, b, rr);
 }
 
@@ -92,7 +142,7 @@ void edit3Change(ProgramState& state, const std::string& text, MainView& view)
     state.resume = ResumeState{};
     state.paramsEdited = true;
     MainView::call(view.button1Caption, "go");
-    state.billiard.s0 = textToReal(text, state.sep);
+    state.billiard.s0 = readBoxReal(PanelBox::distance, text, state.sep);
     state.summaryText = geometrySummaryText(state.geometry, state.sep);
     MainView::call(view.label1, state.summaryText);
 }
@@ -105,10 +155,10 @@ void edit4Change(ProgramState& state, MainView& view)
 void readRunParameters(ProgramState& state, const PanelTexts& texts, MainView& view)
 {
     buildFromTexts(state, texts.b, texts.rr);
-    state.billiard.s0 = textToReal(texts.distance, state.sep);
-    const double angle = textToReal(texts.angle, state.sep);
+    state.billiard.s0 = readBoxReal(PanelBox::distance, texts.distance, state.sep);
+    const double angle = readBoxReal(PanelBox::angle, texts.angle, state.sep);
     state.billiard.cosTheta = std::cos(launchRadians(angle));
-    state.repeatCount = textToInteger(texts.repeat);
+    state.repeatCount = readBoxInteger(PanelBox::repeat, texts.repeat);
     resetProgress(state, view);
 }
 

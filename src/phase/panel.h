@@ -2,8 +2,32 @@
 
 #include "phase/main_view.h"
 #include "phase/program_state.h"
+#include "platform/conversion.h"
 
 #include <string>
+
+// The five boxes of the parameter panel, for messages that name one.
+enum class PanelBox { b, rr, distance, angle, repeat };
+
+// The caption beside the box: "b", "R8/R", "distance", "angle", "repeat".
+const char* boxName(PanelBox box);
+
+// A box whose text is no number, or a value the box refuses. The message
+// names the box: "R8/R box: '1e' is not a valid number"; the brief form fits
+// a status line: "R8/R: '1e' is no number".
+class BoxError : public ConversionError {
+public:
+    BoxError(PanelBox box, const std::string& problem, const std::string& brief);
+    PanelBox box() const { return box_; }
+
+private:
+    PanelBox box_;
+};
+
+// A box's text as a real (with the locale's separator) or a whole number;
+// a failure is a BoxError naming the box.
+double readBoxReal(PanelBox box, const std::string& text, char sep);
+int readBoxInteger(PanelBox box, const std::string& text);
 
 // The progress bar and the position the next run steps on from, both to 0.
 inline void resetProgress(ProgramState& state, MainView& view)

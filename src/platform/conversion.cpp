@@ -80,16 +80,20 @@ int textToInteger(const std::string& text)
     if (i == t.size())
         failWhole(text);
     long long value = 0;
+    bool beyond = false; // digits past what an int holds: keep reading to tell a typo from a size
     for (; i < t.size(); ++i) {
         if (!isDigit(t[i]))
             failWhole(text);
-        value = value * 10 + (t[i] - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            failWhole(text);
+        if (!beyond)
+            value = value * 10 + (t[i] - '0');
+        beyond = beyond || value > static_cast<long long>(std::numeric_limits<int>::max()) + 1;
     }
     if (negative)
         value = -value;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        failWhole(text);
+    constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    if ((beyond && !negative) || value > most)
+        throw ConversionError("'" + text + "' is too large (at most " + std::to_string(most) + ")", "is too large");
+    if (beyond || value < least)
+        throw ConversionError("'" + text + "' is too small (at least " + std::to_string(least) + ")", "is too small");
     return static_cast<int>(value);
 }

@@ -88,6 +88,11 @@ void expectCaptionsFit(QWidget& window)
         const QString name = w->objectName().isEmpty() ? visibleText(w) : w->objectName();
         SCOPED_TRACE(name.toStdString() + " " + visibleText(w).toStdString());
         EXPECT_TRUE(w->rect().contains(*own)) << "caption " << *own << " in a control of " << w->rect();
+        // An editable drop-down shows its text in the edit field only, clear of the arrow.
+        if (auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->lineEdit()) {
+            EXPECT_TRUE(combo->lineEdit()->geometry().contains(*own))
+                << "caption " << *own << " in an edit field of " << combo->lineEdit()->geometry();
+        }
         const QRect caption = own->translated(w->pos());
         for (const QWidget* other : controls) {
             if (other == w || other->geometry().contains(w->geometry()))

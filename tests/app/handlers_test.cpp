@@ -57,8 +57,8 @@ TEST_F(Handlers, ABadNumberIsShownOnceAndEarlierStepsStay)
     const QString label1 = form().Label1->text();
     ASSERT_TRUE(state_.resume.held());
     form().Edit3->setText("abc");
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_EQ(messages_.front(), "'abc' is not a valid number");
+    EXPECT_TRUE(messages_.isEmpty()) << "nothing modal while typing";
+    EXPECT_TRUE(form().isMarked(form().Edit3));
     EXPECT_FALSE(state_.resume.held());
     EXPECT_EQ(form().Button1->text(), "go");
     EXPECT_EQ(form().Label1->text(), label1);
@@ -70,7 +70,7 @@ TEST_F(Handlers, ABadNumberIsShownOnceAndEarlierStepsStay)
     form().Edit5->setText("many");
     QTest::mouseClick(form().Button1, Qt::LeftButton);
     ASSERT_EQ(messages_.size(), 1);
-    EXPECT_EQ(messages_.front(), "'many' is not a whole number");
+    EXPECT_EQ(messages_.front(), "repeat box: 'many' is not a whole number");
     EXPECT_EQ(state_.runCounter, 1);
     EXPECT_TRUE(form().isVisible());
 }
@@ -169,7 +169,8 @@ TEST_F(Handlers, EscStopsTheQueueAfterThePortraitInProgress)
     QCoreApplication::processEvents();
 
     ASSERT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
-    EXPECT_EQ(form().Label8->text(), "stopped after run 1 of 440");
+    EXPECT_EQ(form().Label8->text(), "files now go to grafikon");
+    EXPECT_EQ(form().Label11->text(), "stopped after run 1 of 440");
     EXPECT_EQ(form().Edit1->text(), "0.5");
     EXPECT_EQ(form().Edit2->text(), "10");
     EXPECT_EQ(form().Button1->text(), "continue");

@@ -70,6 +70,27 @@ TEST_F(Cli, BadOptionsNameTheOptionAndWriteNothing)
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
+// A command's --help lists its own options and none of another command's.
+TEST_F(Cli, CommandHelpIsThatCommandsOnly)
+{
+    const struct { const char* command; const char* own; const char* foreign; } cases[] = {
+        {"figure", "--chords", "--last-only"},
+        {"trace", "--last-only", "--chords"},
+        {"series", "--shard", "--orbits-grid"},
+        {"geometry", "--rr", "--bounces"},
+    };
+    for (const auto& c : cases) {
+        for (const char* flag : {" --help", " -h"}) {
+            const Result r = run(std::string(c.command) + flag);
+            EXPECT_EQ(r.code, 0) << c.command << flag;
+            EXPECT_EQ(r.out.rfind(std::string("Usage: vellacor-cli ") + c.command + " [options]", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find(c.own), std::string::npos) << c.command;
+            EXPECT_EQ(r.out.find(c.foreign), std::string::npos) << c.command;
+            EXPECT_EQ(r.out.find("Commands:"), std::string::npos) << c.command;
+        }
+    }
+}
+
 TEST_F(Cli, PortraitPrintsItsNameAndZoomSavesASecond)
 {
     const Result r = run("portrait --b 0.5 --rr 2 --distance 1 --angle 45 --repeat 2 --zoom 100,200,300,400 --cursor 2,60 --out-dir pics");

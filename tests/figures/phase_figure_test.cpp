@@ -227,6 +227,78 @@ TEST_F(FigureFiles, ChordsOfTheVerticalOrbitRunDownTheMiddleOfTheTable)
         EXPECT_TRUE(texts.count(corner)) << corner;
 }
 
+// A stop while the chords are drawn still writes the table whole, with the
+// chords drawn until then, and says it was stopped: the picture is that of a
+// figure of fewer chords.
+TEST_F(FigureFiles, AStoppedChordFigureHoldsTheTableAndTheChordsSoFar)
+{
+    ChordFigure f;
+    f.start = {1.0, 50.0};
+    f.chords = 3000;
+    f.width = f.height = 500;
+    int checks = 0;
+    EXPECT_FALSE(writeChordFigure(f, path("stopped.png"), [&] { return ++checks > 1; }));
+    ASSERT_EQ(checks, 2);
+    const QImage stopped(QString::fromStdString(path("stopped.png")));
+    ASSERT_EQ(stopped.size(), QSize(500, 500));
+    bool matched = false;
+    for (long chords : {1L, 16L, 64L, 128L, 256L, 512L, 1024L}) {
+        f.chords = chords;
+        ASSERT_TRUE(writeChordFigure(f, path("fewer.png")));
+        matched = matched || QImage(QString::fromStdString(path("fewer.png"))) == stopped;
+    }
+    EXPECT_TRUE(matched) << "the stopped figure is no figure of fewer chords";
+    f.chords = 3000;
+    ASSERT_TRUE(writeChordFigure(f, path("whole.png")));
+    EXPECT_NE(QImage(QString::fromStdString(path("whole.png"))), stopped);
+}
+
+// Titles with the characters that XML and PDF treat specially come back as
+// typed, from the document's title and from the drawn text alike.
+TEST_F(FigureFiles, UserTextIsEscapedInSvgAndPdf)
+{
+    const auto svgTitle = [](const std::string& p) {
+        QFile file(QString::fromStdString(p));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("title"))
+                return xml.readElementText().toStdString();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        return std::string();
+    };
+    const auto pdfTitle = [&](const std::string& p) {
+        const std::string info = command("pdfinfo '" + p + "' 2>/dev/null");
+        const auto at = info.find("Title:");
+        if (at == std::string::npos)
+            return std::string();
+        std::string title = info.substr(at + 6, info.find('\n', at) - at - 6);
+        title.erase(0, title.find_first_not_of(' '));
+        return title;
+    };
+    const TableGeometry g = built(0.5, 2.0);
+    for (const char* title : {"rr < 2 & b > 0.5", "\"quoted\" and 'single'", "</title><x>&amp;", "]]> <!-- -->"}) {
+        SCOPED_TRACE(title);
+        PhaseFigure f = circleOrbit(45.0, PhaseCoords::angle);
+        f.bounces = 200;
+        f.title = title;
+        ASSERT_TRUE(writePhaseFigure(f, path("title.svg")));
+        EXPECT_TRUE(svgTexts(path("title.svg")).count(title));
+        EXPECT_EQ(svgTitle(path("title.svg")), title);
+        ASSERT_TRUE(writePhaseFigure(f, path("title.pdf")));
+        EXPECT_EQ(pdfTitle(path("title.pdf")), title);
+
+        ChordFigure c;
+        c.start = {g.sEnd1 / 2, 60.0};
+        c.title = title;
+        writeChordFigure(c, path("chords.svg"));
+        EXPECT_TRUE(svgTexts(path("chords.svg")).count(title));
+        EXPECT_EQ(svgTitle(path("chords.svg")), title);
+        writeChordFigure(c, path("chords.pdf"));
+        EXPECT_EQ(pdfTitle(path("chords.pdf")), title);
+    }
+}
+
 TEST(PhaseFigureRequests, ProblemsAreNamedBeforeAnyOrbitRuns)
 {
     const auto withFigure = [](auto change) {

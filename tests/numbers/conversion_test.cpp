@@ -37,12 +37,25 @@ TEST(TextToInteger, AcceptedAndRejected)
     EXPECT_EQ(textToInteger(" -12 "), -12);
     EXPECT_EQ(textToInteger("2147483647"), 2147483647);
     EXPECT_EQ(textToInteger("-2147483648"), -2147483647 - 1);
-    for (const char* bad : {"", "-", "1.5", "abc", "2147483648", "99999999999999999999", "1e3", "12a"}) {
+    const struct { const char* text; const char* message; } cases[] = {
+        {"", "'' is not a whole number"},
+        {"-", "'-' is not a whole number"},
+        {"1.5", "'1.5' is not a whole number"},
+        {"abc", "'abc' is not a whole number"},
+        {"1e3", "'1e3' is not a whole number"},
+        {"99999999999999999999a", "'99999999999999999999a' is not a whole number"},
+        {"2147483648", "'2147483648' is too large (at most 2147483647)"},
+        {"99999999999", "'99999999999' is too large (at most 2147483647)"},
+        {"+99999999999999999999", "'+99999999999999999999' is too large (at most 2147483647)"},
+        {"-2147483649", "'-2147483649' is too small (at least -2147483648)"},
+        {"-99999999999999999999", "'-99999999999999999999' is too small (at least -2147483648)"},
+    };
+    for (const auto& c : cases) {
         try {
-            textToInteger(bad);
-            ADD_FAILURE() << "accepted '" << bad << "'";
+            textToInteger(c.text);
+            ADD_FAILURE() << "accepted '" << c.text << "'";
         } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a whole number");
+            EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
 }
