@@ -4,6 +4,7 @@
 #include "platform/number_text.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -68,12 +69,23 @@ void edit2Change(ProgramState& state)
     state.paramsEdited = true;
 }
 
+void checkTableBoxes(double b, double rr)
+{
+    try {
+        checkTableRange(b, rr);
+    } catch (const std::invalid_argument& e) {
+        const bool bRefused = !(b >= kMinB && b <= kMaxB);
+        throw std::invalid_argument(std::string(bRefused ? "b" : "R8/R") + " box: " + e.what());
+    }
+}
+
 void buildFromTexts(ProgramState& state, const std::string& bText, const std::string& rrText)
 {
-    // Both texts are read before the build, so a bad ratio leaves the previous
-    // table whole instead of new corners with old arcs.
+    // Both texts are read and the table checked before the build, so a bad
+    // ratio leaves the previous table whole: its window, and every run after.
     const double b = textToReal(bText, state.sep);
     const double rr = textToReal(rrText, state.sep);
+    checkTableBoxes(b, rr);
     buildGeometry(state.geometry, state.window, b, rr);
 }
 
