@@ -4,7 +4,7 @@
 // precision (113-bit; their cancellations, of rr and rr^2 units of rounding,
 // stay below 1e-16 up to rr = 1e9). The seed's forms are kept where their
 // worst error stays below 1e-13 of the table's size (kSeedMaxRr, kSeedMinB).
-// Usage: vellacor-seed-accuracy [starts per table, default 200] [bounces per start, default 200]
+// Usage: vellacor-seed-accuracy [starts per table, default 200] [bounces per start, default 200] [edge]
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 
@@ -17,6 +17,8 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -201,8 +203,13 @@ int main(int argc, char** argv)
 {
     const int starts = argc > 1 ? std::atoi(argv[1]) : 200;
     const int perStart = argc > 2 ? std::atoi(argv[2]) : 200;
-    const double bs[] = {1e-3, 3e-3, 1e-2, 0.05, 0.2, 0.5, 0.8, 1.0};
-    const double rrs[] = {1.0, 1.001, 2.0, 4.0, 8.0, 12.0, 16.0, 24.0, 32.0, 64.0, 1e3, 1e6, 1e9};
+    // "edge": a finer grid about the edge of the seed's forms.
+    const bool edge = argc > 3 && std::string(argv[3]) == "edge";
+    const std::vector<double> bs = edge ? std::vector<double>{0.15, 0.2, 0.25, 0.3, 0.4, 0.6, 0.8, 1.0}
+                                        : std::vector<double>{1e-3, 3e-3, 1e-2, 0.05, 0.2, 0.5, 0.8, 1.0};
+    const std::vector<double> rrs = edge ? std::vector<double>{1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0, 6.0}
+                                         : std::vector<double>{1.0, 1.001, 2.0, 4.0, 8.0, 12.0, 16.0, 24.0,
+                                                               32.0, 64.0, 1e3, 1e6, 1e9};
     std::printf("worst one-bounce error (units of the half bottom side), seed forms / arc frames;\n"
                 "in brackets bounces without a hit, of %d x %d per table\n",
                 starts, perStart);

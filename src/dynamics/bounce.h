@@ -122,21 +122,26 @@ inline void nextHit(BilliardState& st, const TableGeometry& g)
 }
 
 // The reflection from the arc frame: the normal at the hit is n - k d (no
-// centre far away), s from the angle seen from the centre, atan2(k d.t, 1 - k d.n),
-// which keeps its digits for a flat arc and covers a bottom arc beyond a half circle.
+// centre far away); in the frame's axes it is (-k d.t, 1 - k d.n), whose
+// angle phi from the middle, seen from the centre, gives s = sMid + phi/k
+// with every digit for a flat arc. Past 60 degrees (only the bottom arc
+// beyond a half circle goes there) the arcsine gives way to atan2.
 inline void reflectAtFrame(BilliardState& st, const TableGeometry& g, double hx, double hy, int j)
 {
     const ArcFrame& a = g.arcs[j - 1];
     const double dx = hx - a.mx, dy = hy - a.my;
     const double k = a.curvature;
     const double nx = a.nx - k * dx, ny = a.ny - k * dy;
-    const double inv = 1.0 / std::sqrt(nx * nx + ny * ny);
+    // A hit lies on its circle, so |n - k d| is 1 to rounding: one Newton
+    // step of 1/sqrt from 1 normalises it.
+    const double inv = 1.5 - 0.5 * (nx * nx + ny * ny);
     const double tx = ny * inv, ty = -nx * inv;
     st.tx = tx;
     st.ty = ty;
-    const double along = dx * a.ny - dy * a.nx;
-    const double across = dx * a.nx + dy * a.ny;
-    st.s = a.sMid + std::atan2(k * along, 1.0 - k * across) / k;
+    const double sinPhi = k * (dx * a.ny - dy * a.nx);
+    const double cosPhi = 1.0 - k * (dx * a.nx + dy * a.ny);
+    const double phi = cosPhi >= 0.5 ? std::asin(sinPhi * inv) : std::atan2(sinPhi, cosPhi);
+    st.s = a.sMid + phi / k;
 
     const double c = clampCos(tx * st.vx + ty * st.vy);
     const double w = std::sqrt(1.0 - c * c);

@@ -72,7 +72,7 @@ void checkTableRange(double b, double rr);
 // centres lie far off and the cancellations grow with rr and rr^2, the record
 // and the map use the arc frames.
 inline constexpr double kSeedMaxRr = 4.0;
-inline constexpr double kSeedMinB = 0.2;
+inline constexpr double kSeedMinB = 0.25;
 inline bool seedFormsHold(double b, double rr) { return rr <= kSeedMaxRr && b >= kSeedMinB; }
 
 // Fills every field from b and rr and lowers window.kx to the perimeter length

@@ -17,7 +17,7 @@ struct Range {
 };
 
 // Up to the edges of the range, on both sides of the switch to the arc frames.
-const Range kTables[] = {{1e-3, 1.0}, {1e-3, 1e9}, {0.05, 1e3}, {0.2, 4.0}, {0.5, 2.0},
+const Range kTables[] = {{1e-3, 1.0}, {1e-3, 1e9}, {0.05, 1e3}, {0.2, 4.0}, {0.25, 4.0}, {0.5, 2.0},
                          {0.5, 4.0001}, {0.5, 1e6}, {1.0, 1.0}, {1.0, 1e4}, {1.0, 1e9}};
 
 Point cornerOf(const TableGeometry& g, int k)
