@@ -2,6 +2,8 @@
 
 #include "geometry/phase_window.h"
 
+#include <cstdint>
+
 struct Point {
     double x = 0.0;
     double y = 0.0;
@@ -42,10 +44,12 @@ struct TableGeometry {
     double x3 = 0.0, y3 = 0.0, R = 1.0;
     double x4 = 0.0, y4 = 0.0;
     double sEnd1 = 0.0, sEnd2 = 0.0, sEnd3 = 0.0, sEnd4 = 0.0;
-    // arcs[j - 1] is arc j. seedForms tells which forms build this record and
-    // which the bounce map and the boundary positions use (see buildGeometry).
+    // arcs[j - 1] is arc j. seedForms (0 or 1) tells which forms build this
+    // record and which the bounce map and the boundary positions use (see
+    // buildGeometry); a whole word, so that the record has no padding bytes
+    // and compares byte for byte.
     ArcFrame arcs[4];
-    bool seedForms = true;
+    std::int64_t seedForms = 1;
 
     double yTop() const { return corner1.y; }
     double yBottom() const { return corner3.y; }
