@@ -133,8 +133,10 @@ inline void reflectAtFrame(BilliardState& st, const TableGeometry& g, double hx,
     const double k = a.curvature;
     const double nx = a.nx - k * dx, ny = a.ny - k * dy;
     // A hit lies on its circle, so |n - k d| is 1 to rounding: one Newton
-    // step of 1/sqrt from 1 normalises it.
-    const double inv = 1.5 - 0.5 * (nx * nx + ny * ny);
+    // step of 1/sqrt from 1 normalises it. (A point off the circle, as a
+    // reflection before any hit would bring, takes the full root.)
+    const double nn = nx * nx + ny * ny;
+    const double inv = std::fabs(nn - 1.0) < 1e-6 ? 1.5 - 0.5 * nn : 1.0 / std::sqrt(nn);
     const double tx = ny * inv, ty = -nx * inv;
     st.tx = tx;
     st.ty = ty;
