@@ -49,6 +49,13 @@ int main(int argc, char** argv)
     for (double b : {0.3, 0.6, 1.0})
         for (double rr : {1.0, 1.001, 1.05})
             jobs.push_back({"near circle", b, rr, {}});
+    // Far out in rr and down in b, where the arc frames carry the map.
+    for (double rr : {1e3, 1e6, 1e9})
+        for (double b : {1e-3, 1e-2, 0.05}) {
+            char group[32];
+            std::snprintf(group, sizeof group, "rr=%.0e", rr);
+            jobs.push_back({group, b, rr, {}});
+        }
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<std::size_t> next{0};
@@ -81,7 +88,7 @@ int main(int argc, char** argv)
         printLine(jobs[k].group.c_str(), group, tables);
         for (std::size_t m = k; m < e; ++m)
             if (!jobs[m].result.holds() || jobs[m].result.noArc > 0)
-                std::printf("  b=%.3f rr=%.3f: %s, noarc %lld\n", jobs[m].b, jobs[m].rr,
+                std::printf("  b=%g rr=%g: %s, noarc %lld\n", jobs[m].b, jobs[m].rr,
                             jobs[m].result.holds() ? "holds" : "FAILS",
                             static_cast<long long>(jobs[m].result.noArc));
         addTo(total, group);

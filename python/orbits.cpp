@@ -10,6 +10,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <stdexcept>
 #include <tuple>
 
 namespace vellacor_python {
@@ -20,21 +21,15 @@ namespace {
 
 TableGeometry makeTable(double b, double rr)
 {
-    if (!(b > 0.0 && b <= 1.0))
-        badArgument("b", b, "lie in (0, 1]");
-    if (!(rr >= 1.0 && std::isfinite(rr)))
-        badArgument("rr", rr, "be a finite number of at least 1");
+    // The engine's one check of the tables it holds, and its message.
+    try {
+        checkTableRange(b, rr);
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(e.what());
+    }
     TableGeometry g;
     PhaseWindow window;
     buildGeometry(g, window, b, rr);
-    // Far out in rr the arcs' formulas lose every digit.
-    const double fields[] = {g.alpha, g.delta, g.r, g.R8, g.R, g.x1, g.y1, g.x2, g.y2, g.x3, g.y3, g.x4, g.y4,
-                             g.sEnd1, g.sEnd2, g.sEnd3, g.sEnd4};
-    bool finite = g.r > 0.0 && g.R8 > 0.0 && g.R > 0.0;
-    for (double v : fields)
-        finite = finite && std::isfinite(v);
-    if (!finite)
-        badArgument("rr", rr, "be small enough for b = " + std::string(py::str(py::float_(b))) + " to give a table");
     return g;
 }
 

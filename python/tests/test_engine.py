@@ -142,14 +142,35 @@ def test_growth_series_of_empty_blocks_stays_at_ln2():
     assert vellacor.growth_series(vellacor.Table(0.5, 2.0), 1.0, 1.0, blocks=0).shape == (0,)
 
 
+# Tables outside the range the bounce map holds: the engine's one message,
+# naming the value and the range.
+BAD_TABLES = [
+    (0.0, 2.0, "b = 0 ", "0.001 <= b <= 1"),
+    (1e-4, 2.0, "b = 0.0001 ", "0.001 <= b <= 1"),
+    (1.5, 2.0, "b = 1.5 ", "0.001 <= b <= 1"),
+    (float("nan"), 2.0, "b = ", "0.001 <= b <= 1"),
+    (0.5, 0.99, "rr = 0.99 ", "1 <= rr <= 1e+09"),
+    (0.5, float("inf"), "rr = ", "1 <= rr <= 1e+09"),
+    (0.5, 2e9, "rr = 2e+09 ", "1 <= rr <= 1e+09"),
+]
+
+
+@pytest.mark.parametrize("b, rr, value, rule", BAD_TABLES)
+def test_tables_outside_the_range_raise_value_error_with_the_range(b, rr, value, rule):
+    with pytest.raises(ValueError) as error:
+        vellacor.Table(b, rr)
+    assert str(error.value).startswith(value)
+    assert str(error.value).endswith(rule)
+
+
+def test_tables_at_the_edges_of_the_range_are_built():
+    for b, rr in [(1e-3, 1.0), (1e-3, 1e9), (1.0, 1e9)]:
+        table = vellacor.Table(b, rr)
+        assert 0 < table.sEnd1 < table.sEnd2 < table.sEnd3 < table.sEnd4
+
+
 TABLE = vellacor.Table(0.5, 2.0)
 BAD_ARGUMENTS = [
-    ("b", lambda: vellacor.Table(0.0, 2.0)),
-    ("b", lambda: vellacor.Table(1.5, 2.0)),
-    ("b", lambda: vellacor.Table(float("nan"), 2.0)),
-    ("rr", lambda: vellacor.Table(0.5, 0.99)),
-    ("rr", lambda: vellacor.Table(0.5, float("inf"))),
-    ("rr", lambda: vellacor.Table(0.5, 1e300)),
     ("s", lambda: TABLE.point(-0.1)),
     ("s", lambda: vellacor.orbit(TABLE, float("nan"), 1.0, 10)),
     ("theta", lambda: vellacor.orbit(TABLE, 1.0, 0.0, 10)),

@@ -57,13 +57,100 @@ inline int tryArc(BilliardState& st, const TableGeometry& g, int j)
     return j;
 }
 
+// tryArc from the arc frame: the path p + t v meets the circle where
+// k |v|^2 t^2 + 2 h t + f = 0, with d = p - middle, h = k d.v - v.n and
+// f = k |d|^2 - 2 d.n. Every term stays of the table's size however flat the
+// arc. The discriminant h^2 - k f = 1 - o^2, o = k d x v - n x v the path's
+// distance from the centre in radii, keeps its digits where a path from afar
+// meets a small top arc; the far root comes from the form that does not cancel.
+inline int tryFrame(BilliardState& st, const TableGeometry& g, int j)
+{
+    const ArcFrame& a = g.arcs[j - 1];
+    const double dx = st.x - a.mx, dy = st.y - a.my;
+    const double k = a.curvature;
+    const double f = k * (dx * dx + dy * dy) - 2.0 * (dx * a.nx + dy * a.ny);
+    const double h = k * (dx * st.vx + dy * st.vy) - (st.vx * a.nx + st.vy * a.ny);
+    // |v|^2 differs from 1 by rounding, which a near-tangent path to a small
+    // arc would magnify by flight/radius: it is kept in the leading term.
+    const double vv = st.vx * st.vx + st.vy * st.vy;
+    const double off = k * (dx * st.vy - dy * st.vx) - (a.nx * st.vy - a.ny * st.vx);
+    const double disc = (1.0 - off) * (1.0 + off) + (vv - 1.0);
+    if (disc < 0.0)
+        return 0;
+    const double root = std::sqrt(disc);
+    st.flight = h > 0.0 ? -f / (h + root) : (root - h) / (k * vv);
+
+    const double hy = st.flight * st.vy + st.y;
+    const double hx = st.flight * st.vx + st.x;
+    const double yTop = g.corner2.y;
+    const double yBottom = g.corner3.y;
+    bool onArc;
+    switch (j) {
+    case 1: onArc = hy >= yTop; break;
+    case 2: onArc = yBottom <= hy && hy <= yTop && hx <= g.corner2.x; break;
+    case 3: onArc = hy <= yBottom; break;
+    default: onArc = yBottom <= hy && hy <= yTop && hx >= g.corner1.x; break;
+    }
+    if (!onArc)
+        return 0;
+    st.hitX = hx;
+    st.hitY = hy;
+    const double radius = 1.0 / k;
+    st.hitCx = a.mx + a.nx * radius;
+    st.hitCy = a.my + a.ny * radius;
+    st.hitRadius = radius;
+    st.arcIndex = j;
+    return j;
+}
+
 // The first arc in the order 1..4 that accepts takes the hit; when none does,
-// the hit fields keep the previous bounce.
+// the hit fields keep the previous bounce. Tables built by the seed's forms
+// (seedFormsHold) use the seed's intersection bit for bit; beyond them its
+// |p - c|^2 - R^2 cancels as the side arcs' centres move off, and the arc
+// frames take over.
 inline void nextHit(BilliardState& st, const TableGeometry& g)
 {
-    for (int j = 1; j <= 4; ++j)
-        if (tryArc(st, g, j))
-            return;
+    if (g.seedForms) {
+        for (int j = 1; j <= 4; ++j)
+            if (tryArc(st, g, j))
+                return;
+    } else {
+        for (int j = 1; j <= 4; ++j)
+            if (tryFrame(st, g, j))
+                return;
+    }
+}
+
+// The reflection from the arc frame: the normal at the hit is n - k d (no
+// centre far away); in the frame's axes it is (-k d.t, 1 - k d.n), whose
+// angle phi from the middle, seen from the centre, gives s = sMid + phi/k
+// with every digit for a flat arc. Past 60 degrees (only the bottom arc
+// beyond a half circle goes there) the arcsine gives way to atan2.
+inline void reflectAtFrame(BilliardState& st, const TableGeometry& g, double hx, double hy, int j)
+{
+    const ArcFrame& a = g.arcs[j - 1];
+    const double dx = hx - a.mx, dy = hy - a.my;
+    const double k = a.curvature;
+    const double nx = a.nx - k * dx, ny = a.ny - k * dy;
+    // A hit lies on its circle, so |n - k d| is 1 to rounding: one Newton
+    // step of 1/sqrt from 1 normalises it. (A point off the circle, as a
+    // reflection before any hit would bring, takes the full root.)
+    const double nn = nx * nx + ny * ny;
+    const double inv = std::fabs(nn - 1.0) < 1e-6 ? 1.5 - 0.5 * nn : 1.0 / std::sqrt(nn);
+    const double tx = ny * inv, ty = -nx * inv;
+    st.tx = tx;
+    st.ty = ty;
+    const double sinPhi = k * (dx * a.ny - dy * a.nx);
+    const double cosPhi = 1.0 - k * (dx * a.nx + dy * a.ny);
+    const double phi = cosPhi >= 0.5 ? std::asin(sinPhi * inv) : std::atan2(sinPhi, cosPhi);
+    st.s = a.sMid + phi / k;
+
+    const double c = clampCos(tx * st.vx + ty * st.vy);
+    const double w = std::sqrt(1.0 - c * c);
+    st.cosTheta = c;
+    st.newVx = c * tx - w * ty;
+    st.newVy = w * tx + c * ty;
+    st.theta = std::acos(c);
 }
 
 // Tangent, s, cosTheta, reflected direction and theta at a hit. Returns false
@@ -73,6 +160,10 @@ inline bool reflectAtHit(BilliardState& st, const TableGeometry& g, double hx, d
                          double cx, double cy, double rad, int j)
 {
     const double pi = kPi;
+    if (!g.seedForms && j >= 1 && j <= 4) {
+        reflectAtFrame(st, g, hx, hy, j);
+        return true;
+    }
     // The slope always divides by the larger offset from the centre.
     double tx, ty;
     if (std::fabs(hx - cx) > std::sqrt(2.0) * rad * 0.5) {

@@ -46,12 +46,22 @@ void arcTangent(const TableGeometry& g, int arc, double x, double y, double& tx,
 void placeOnBoundary(BilliardState& st, const TableGeometry& g, double cosTheta, double s)
 {
     double x = st.x, y = st.y;
-    const int arc = boundaryPosition(g, s, x, y);
-    if (arc == 0)
-        return;
-    st.x = x;
-    st.y = y;
-    arcTangent(g, arc, x, y, st.tx, st.ty);
+    if (g.seedForms) {
+        const int arc = boundaryPosition(g, s, x, y);
+        if (arc == 0)
+            return;
+        st.x = x;
+        st.y = y;
+        arcTangent(g, arc, x, y, st.tx, st.ty);
+    } else {
+        double tx, ty;
+        if (framePosition(g, s, x, y, tx, ty) == 0)
+            return;
+        st.x = x;
+        st.y = y;
+        st.tx = tx;
+        st.ty = ty;
+    }
     const double c = clampCos(cosTheta);
     const double w = std::sqrt(1.0 - c * c);
     st.vx = c * st.tx - w * st.ty;

@@ -49,7 +49,9 @@ inline OrbitProperties checkOrbit(const TableGeometry& g, BilliardState& st, std
             ++p.notFinite;
             continue;
         }
-        const double gap = std::fabs(std::hypot(st.hitX - st.hitCx, st.hitY - st.hitCy) - st.hitRadius);
+        // From the arc frame: |hit - centre| - radius would cancel every digit
+        // once the side arcs' centres lie 1e8 table sizes away.
+        const double gap = arcCircleGap(g, st.arcIndex, st.hitX, st.hitY);
         if (gap > p.worstCircleGap)
             p.worstCircleGap = gap;
         if (gap > tol)

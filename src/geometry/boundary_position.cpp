@@ -2,9 +2,51 @@
 
 #include <cmath>
 
+namespace {
+
+// The arc whose s range holds s, in the seed's order of tests; 0 for none.
+int arcAt(const TableGeometry& g, double s)
+{
+    if (0.0 <= s && s <= g.sEnd1)
+        return 1;
+    if (g.sEnd1 < s && s <= g.sEnd2)
+        return 2;
+    if (g.sEnd3 < s && s <= g.sEnd4)
+        return 4;
+    if (g.sEnd2 < s && s <= g.sEnd3)
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+int framePosition(const TableGeometry& g, double s, double& x, double& y, double& tx, double& ty)
+{
+    const int j = arcAt(g, s);
+    if (j == 0)
+        return 0;
+    // Turned by phi from the middle: offsets sin(phi)/k along the tangent and
+    // 2 sin^2(phi/2)/k along the normal, both small for a flat arc.
+    const ArcFrame& a = g.arcs[j - 1];
+    const double phi = (s - a.sMid) * a.curvature;
+    const double along = std::sin(phi) / a.curvature;
+    const double half = std::sin(0.5 * phi);
+    const double across = 2.0 * half * half / a.curvature;
+    x = a.mx + along * a.ny + across * a.nx;
+    y = a.my - along * a.nx + across * a.ny;
+    const double c = std::cos(phi), sn = std::sin(phi);
+    tx = c * a.ny + sn * a.nx;
+    ty = -c * a.nx + sn * a.ny;
+    return j;
+}
+
 int boundaryPosition(const TableGeometry& g, double s, double& x, double& y)
 {
     const double pi = kPi;
+    if (!g.seedForms) {
+        double tx, ty;
+        return framePosition(g, s, x, y, tx, ty);
+    }
     // Ranges in this order: a breakpoint belongs to the arc that ends there.
     if (0.0 <= s && s <= g.sEnd1) {
         x = std::sin(g.delta - s / g.r) * g.r + g.x1;

@@ -2,6 +2,8 @@
 
 #include "geometry/phase_window.h"
 
+#include <cstdint>
+
 struct Point {
     double x = 0.0;
     double y = 0.0;
@@ -13,6 +15,17 @@ inline constexpr double kPi = 3.141592653589793;
 // with different roundings, and every front end must reproduce each exactly.
 inline double launchRadians(double degrees) { return degrees * kPi * (1.0 / 180.0); }
 inline double pointRadians(double degrees) { return degrees * kPi / 180.0; }
+
+// One arc as the bounce map holds it far from the circle: its middle point,
+// the unit normal there pointing to the centre, the curvature and s at the
+// middle. Only small numbers, however large the radius: a point p lies on the
+// circle where curvature*|p - middle|^2 - 2*(p - middle).normal = 0.
+struct ArcFrame {
+    double mx = 0.0, my = 0.0;
+    double nx = 0.0, ny = 0.0;
+    double curvature = 0.0;
+    double sMid = 0.0;
+};
 
 // The "circular trapezoid": four arcs (top, left, bottom, right) through the
 // corners of the trapezoid with bottom 2, legs 2 and top 2b, meeting with a
@@ -31,6 +44,12 @@ struct TableGeometry {
     double x3 = 0.0, y3 = 0.0, R = 1.0;
     double x4 = 0.0, y4 = 0.0;
     double sEnd1 = 0.0, sEnd2 = 0.0, sEnd3 = 0.0, sEnd4 = 0.0;
+    // arcs[j - 1] is arc j. seedForms (0 or 1) tells which forms build this
+    // record and which the bounce map and the boundary positions use (see
+    // buildGeometry); a whole word, so that the record has no padding bytes
+    // and compares byte for byte.
+    ArcFrame arcs[4];
+    std::int64_t seedForms = 1;
 
     double yTop() const { return corner1.y; }
     double yBottom() const { return corner3.y; }
@@ -49,11 +68,34 @@ inline constexpr double kMaxRr = 1e9;
 // (finite or not) lies outside the range above.
 void checkTableRange(double b, double rr);
 
+// The tables where the program's first formulas (centres and radii from
+// angles, intersections from |p - c|^2 - R^2) keep every bounce within 1e-13
+// of the exact map, measured against a quad-precision reference by
+// vellacor-seed-accuracy: there they are kept bit for bit, so that runs,
+// portraits and files stay as they always were. Beyond, where the side arcs'
+// centres lie far off and the cancellations grow with rr and rr^2, the record
+// and the map use the arc frames.
+inline constexpr double kSeedMaxRr = 4.0;
+inline constexpr double kSeedMinB = 0.25;
+inline bool seedFormsHold(double b, double rr) { return rr <= kSeedMaxRr && b >= kSeedMinB; }
+
 // Fills every field from b and rr and lowers window.kx to the perimeter length
-// when it lies beyond it. Nothing is validated: outside 0 < b <= 1, rr >= 1 the
-// formulas give whatever they give.
+// when it lies beyond it. Nothing is validated here: callers check the range
+// with checkTableRange first.
 void buildGeometry(TableGeometry& geometry, PhaseWindow& window, double b, double rr);
+
+// The same with the forms chosen by the caller: only the accuracy measurement
+// builds a table with the forms seedFormsHold would not choose.
+void buildGeometryForms(TableGeometry& geometry, PhaseWindow& window, double b, double rr, bool seedForms);
+
+// Distance of (x, y) from the circle of arc j (1..4), from the arc frame, in a
+// form that does not cancel however large the radius.
+double arcCircleGap(const TableGeometry& geometry, int j, double x, double y);
 
 // The boundary point at perimeter position s without reducing s modulo L.
 // Returns the arc (1..4) or 0 when s lies outside [0, L], leaving x, y as they were.
 int boundaryPosition(const TableGeometry& geometry, double s, double& x, double& y);
+
+// The same from the arc frames, with the unit tangent towards growing s; the
+// forms of boundaryPosition where the table is not built by the seed's forms.
+int framePosition(const TableGeometry& geometry, double s, double& x, double& y, double& tx, double& ty);

@@ -132,8 +132,29 @@ void runDoubleClick(ProgramState& state, Canvas& phaseImage, const std::string& 
     finishRun(state, phaseImage, controls, controls.savePortrait, view, done);
 }
 
+namespace {
+
+// A portrait of a table the engine cannot hold is refused before the picture,
+// the boxes or the table change. Names that carry no numbers are left to the
+// steps of the load that report them.
+void refuseNamedTable(const std::string& path, char sep)
+{
+    const PortraitNameFields f = parsePortraitPath(path);
+    double b, rr;
+    try {
+        b = textToReal(f.bText, sep);
+        rr = textToReal(f.rrText, sep);
+    } catch (const ConversionError&) {
+        return;
+    }
+    checkTableBoxes(b, rr);
+}
+
+} // namespace
+
 void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& path, MainView& view)
 {
+    refuseNamedTable(path, state.sep);
     std::string error;
     if (!phaseImage.loadPicture(path, error))
         throw FileError(error);

@@ -3,6 +3,7 @@
 #include "platform/number_text.h"
 
 #include <cmath>
+#include <stdexcept>
 
 const char* boxName(PanelBox box)
 {
@@ -118,12 +119,23 @@ void edit2Change(ProgramState& state)
     state.paramsEdited = true;
 }
 
+void checkTableBoxes(double b, double rr)
+{
+    try {
+        checkTableRange(b, rr);
+    } catch (const std::invalid_argument& e) {
+        const PanelBox box = (b >= kMinB && b <= kMaxB) ? PanelBox::rr : PanelBox::b;
+        throw BoxError(box, e.what(), "out of range");
+    }
+}
+
 void buildFromTexts(ProgramState& state, const std::string& bText, const std::string& rrText)
 {
-    // Both texts are read before the build, so a bad ratio leaves the previous
-    // table whole instead of new corners with old arcs.
+    // Both texts are read and the table checked before the build, so a bad
+    // ratio leaves the previous table whole: its window, and every run after.
     const double b = readBoxReal(PanelBox::b, bText, state.sep);
     const double rr = readBoxReal(PanelBox::rr, rrText, state.sep);
+    checkTableBoxes(b, rr);
     buildGeometry(state.geometry, state.window, b, rr);
 }
 

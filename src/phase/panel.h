@@ -66,5 +66,9 @@ void enterParameters(ProgramState& state, const PanelTexts& texts, MainView& vie
 // Reads b and rr, builds the table, then the launch distance, angle and repeat
 // count, and sets the progress bar to 0.
 void readRunParameters(ProgramState& state, const PanelTexts& texts, MainView& view);
-// Builds the table from two box texts, as the ratio box's exit and the load do.
+// The engine's check of the tables it holds, its message naming the box:
+// "R8/R box: rr = 0.5 is outside ...".
+void checkTableBoxes(double b, double rr);
+// Builds the table from two box texts, as the ratio box's exit and the load
+// do; a table outside the range is refused before anything changes.
 void buildFromTexts(ProgramState& state, const std::string& bText, const std::string& rrText);
