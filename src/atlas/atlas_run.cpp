@@ -98,49 +98,75 @@ std::runtime_error fileError(const std::string& path, const std::string& what)
 
 // The rows of an atlas file in the order they stand, each with its key.
 struct AtlasFileText {
-    bool headed = false;
+    std::string settingsLine; // empty when the file holds nothing whole yet
+    bool headed = false;      // the column names follow it
     std::vector<std::pair<std::string, std::string>> rows; // key, line
     std::size_t completeBytes = 0; // up to the last line break
     bool partialTail = false;      // a line cut off by a kill
 };
 
-AtlasFileText readAtlasFile(const std::string& path)
+AtlasFileText readAtlasFile(const std::string& path, const std::string& text)
+{
+    AtlasFileText file;
+    const std::size_t lastBreak = text.rfind('\n');
+    file.completeBytes = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    file.partialTail = file.completeBytes < text.size();
+    const std::string header = atlasHeader();
+    std::size_t pos = 0, lineNumber = 0;
+    while (pos < file.completeBytes) {
+        const std::size_t end = text.find('\n', pos);
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (lineNumber == 1) {
+            try {
+                parseAtlasSettingsLine(line);
+            } catch (const std::invalid_argument&) {
+                throw fileError(path, "does not start with the line '# vellacor atlas version=...' that says how "
+                                      "it was made (a file of an earlier version, or not an atlas): start a new file, "
+                                      "or put the line this run writes first before its column names");
+            }
+            file.settingsLine = line;
+            continue;
+        }
+        if (lineNumber == 2) {
+            if (line != header)
+                throw fileError(path, "line 2 is not the atlas column names '" + header + "'");
+            file.headed = true;
+            continue;
+        }
+        try {
+            parseAtlasRow(line);
+        } catch (const std::invalid_argument& e) {
+            throw fileError(path, "line " + std::to_string(lineNumber) + " '" + line + "' is not an atlas row: "
+                                      + e.what());
+        }
+        file.rows.emplace_back(*rowKey(line), line);
+    }
+    // What a kill may have cut short: the first lines themselves.
+    if (file.partialTail && lineNumber < 2) {
+        const std::string tail = text.substr(file.completeBytes);
+        const std::string_view start = "# vellacor atlas ";
+        const bool begun = lineNumber == 0 ? start.starts_with(tail) || tail.starts_with(start) : header.starts_with(tail);
+        if (!begun)
+            throw fileError(path, "is not an atlas file");
+    }
+    return file;
+}
+
+std::string readWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw fileError(path, "cannot be read");
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    AtlasFileText file;
-    const std::size_t lastBreak = text.rfind('\n');
-    file.completeBytes = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-    file.partialTail = file.completeBytes < text.size();
-    const std::string header = kAtlasHeader;
-    if (file.completeBytes == 0) {
-        // Nothing whole yet: only a header cut short may stand here.
-        if (header.compare(0, text.size(), text) != 0 || text.size() > header.size())
-            throw fileError(path, "does not start with the atlas header");
-        return file;
-    }
-    std::size_t pos = 0;
-    while (pos < file.completeBytes) {
-        const std::size_t end = text.find('\n', pos);
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!file.headed) {
-            if (line != header)
-                throw fileError(path, "does not start with the atlas header");
-            file.headed = true;
-            continue;
-        }
-        const std::optional<std::string> key = rowKey(line);
-        if (!key)
-            throw fileError(path, "holds a line that is not an atlas row: '" + line + "'");
-        file.rows.emplace_back(*key, line);
-    }
-    return file;
+    if (in.bad())
+        throw fileError(path, "cannot be read");
+    return buffer.str();
 }
+
+AtlasFileText readAtlasFile(const std::string& path) { return readAtlasFile(path, readWhole(path)); }
 
 std::map<std::string, std::size_t> gridKeys(const AtlasGrid& grid)
 {
@@ -169,12 +195,20 @@ void replaceFile(const std::string& path, const std::string& text)
     }
 }
 
-std::string fileText(const std::vector<std::string>& lines)
+std::string fileText(const std::string& settingsLine, const std::vector<std::string>& lines)
 {
-    std::string text = std::string(kAtlasHeader) + "\n";
+    std::string text = settingsLine + "\n" + atlasHeader() + "\n";
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
+}
+
+std::string settingValue(const AtlasSettings& settings, const std::string& key)
+{
+    for (const auto& [k, v] : settings)
+        if (k == key)
+            return v;
+    return {};
 }
 
 } // namespace
@@ -185,12 +219,16 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
 {
     checkAtlasGrid(grid);
     checkChaosSettings(settings);
+    const std::string settingsLine = atlasSettingsLine(atlasSettings(grid, settings));
     const std::map<std::string, std::size_t> keys = gridKeys(grid);
-    std::vector<bool> done(grid.size(), false);
-    std::vector<std::size_t> kept; // grid indices in file order
+    std::vector<std::size_t> tables; // the shard's, in grid order
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (shard.owns(i))
+            tables.push_back(i);
     std::FILE* out = stdout;
     AtlasRunResult result;
     const bool toFile = !path.empty();
+    bool headed = false;
 
     if (toFile && fs::exists(path)) {
         const AtlasFileText existing = readAtlasFile(path);
@@ -198,34 +236,39 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
             throw fileError(path, "already holds " + std::to_string(existing.rows.size())
                                       + " rows: add --resume to go on with it, or remove it");
         if (resume) {
-            for (const auto& [key, line] : existing.rows) {
+            if (!existing.settingsLine.empty() && existing.settingsLine != settingsLine)
+                throw fileError(path, "was made with other settings: '" + existing.settingsLine + "', not '"
+                                          + settingsLine + "': resume with the options it was made with, or write "
+                                                           "another file");
+            // A run writes its tables in grid order: what stands is the first of them.
+            for (std::size_t i = 0; i < existing.rows.size(); ++i) {
+                const std::string& key = existing.rows[i].first;
+                const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
                 const auto found = keys.find(key);
                 if (found == keys.end() || !shard.owns(found->second))
-                    throw fileError(path, "holds the table " + key + ", which this run does not cover");
-                if (done[found->second])
-                    throw fileError(path, "holds the table " + key + " twice");
-                done[found->second] = true;
-                kept.push_back(found->second);
+                    throw fileError(path, where + " is a table this run does not cover");
+                if (i >= tables.size() || found->second != tables[i])
+                    throw fileError(path, where + " is out of grid order: table "
+                                              + tableKey(grid.b(tables[i]), grid.rr(tables[i]))
+                                              + " should stand there");
             }
+            result.kept = existing.rows.size();
+            headed = existing.headed;
             // A row cut off by a kill is computed again.
             if (existing.partialTail)
                 fs::resize_file(path, existing.completeBytes);
         }
-        out = std::fopen(path.c_str(), existing.headed && resume ? "ab" : "wb");
+        out = std::fopen(path.c_str(), headed ? "ab" : "wb");
     } else if (toFile) {
         out = std::fopen(path.c_str(), "wb");
     }
     if (!out)
         throw fileError(path, "cannot be opened for writing");
-    const bool headed = toFile && resume && (!kept.empty() || std::ftell(out) > 0);
     if (!headed)
-        std::fprintf(out, "%s\n", kAtlasHeader);
+        std::fprintf(out, "%s\n%s\n", settingsLine.c_str(), atlasHeader().c_str());
     std::fflush(out);
 
-    std::vector<std::size_t> tables;
-    for (std::size_t i = 0; i < grid.size(); ++i)
-        if (shard.owns(i) && !done[i])
-            tables.push_back(i);
+    tables.erase(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(result.kept));
     bool writeFailed = false;
     try {
         result.stopped = !runAtlasTables(
@@ -244,20 +287,6 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
         writeFailed = true;
     if (writeFailed)
         throw fileError(toFile ? path : "standard output", "a row could not be written");
-    result.kept = kept.size();
-
-    // Rows kept from a file of another order: put the whole file in grid order.
-    if (toFile && !result.stopped && !std::is_sorted(kept.begin(), kept.end())) {
-        const AtlasFileText all = readAtlasFile(path);
-        std::vector<std::pair<std::size_t, std::string>> rows;
-        for (const auto& [key, line] : all.rows)
-            rows.emplace_back(keys.at(key), line);
-        std::sort(rows.begin(), rows.end());
-        std::vector<std::string> lines;
-        for (auto& r : rows)
-            lines.push_back(std::move(r.second));
-        replaceFile(path, fileText(lines));
-    }
     return result;
 }
 
@@ -270,7 +299,9 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
         checkAtlasGrid(*grid);
         keys = gridKeys(*grid);
     }
-    // Ordered by grid index, or by (b, rr) read back from the key.
+    std::string settingsLine;
+    std::string firstInput;
+    // Ordered by grid index, or by (b, rr), which is the same order for a grid.
     std::map<std::pair<double, double>, std::pair<std::string, std::string>> rows;
     for (const std::string& path : inputs) {
         const AtlasFileText file = readAtlasFile(path);
@@ -278,49 +309,64 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
             throw fileError(path, "ends in a row cut short: resume that run before merging");
         if (!file.headed)
             throw fileError(path, "has no rows");
-        for (const auto& [key, line] : file.rows) {
+        if (settingsLine.empty()) {
+            settingsLine = file.settingsLine;
+            firstInput = path;
+        } else if (file.settingsLine != settingsLine) {
+            throw fileError(path, "was made with other settings than '" + firstInput + "': '" + file.settingsLine
+                                      + "', not '" + settingsLine + "'");
+        }
+        std::pair<double, double> previous{-1.0, -1.0};
+        for (std::size_t i = 0; i < file.rows.size(); ++i) {
+            const auto& [key, line] = file.rows[i];
+            const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
             std::pair<double, double> order;
             if (grid) {
                 const auto found = keys.find(key);
                 if (found == keys.end())
-                    throw fileError(path, "holds the table " + key + ", which is not in the grid");
+                    throw fileError(path, where + " is not in the grid");
                 order = {static_cast<double>(found->second), 0.0};
             } else {
-                const std::size_t comma = key.find(',');
-                const auto b = std::from_chars(key.data(), key.data() + comma, order.first);
-                const auto rr = std::from_chars(key.data() + comma + 1, key.data() + key.size(), order.second);
-                if (b.ec != std::errc() || rr.ec != std::errc())
-                    throw fileError(path, "holds a row whose b and rr are not numbers: '" + line + "'");
+                const AtlasRow row = parseAtlasRow(line);
+                order = {row.b, row.rr};
             }
+            if (!(previous < order))
+                throw fileError(path, where + " is out of grid order");
+            previous = order;
             const auto [at, inserted] = rows.emplace(order, std::make_pair(key, line));
             if (!inserted && at->second.second != line)
-                throw fileError(path, "holds the table " + key + " with other values than an earlier file");
+                throw fileError(path, where + " has other values than in an earlier file");
         }
     }
-    if (grid && rows.size() != grid->size())
+    const AtlasSettings made = parseAtlasSettingsLine(settingsLine);
+    if (grid) {
+        for (const auto& [key, value] : atlasSettings(*grid, ChaosSettings{}))
+            if (key.starts_with("b_") || key.starts_with("rr_"))
+                if (settingValue(made, key) != value)
+                    throw std::runtime_error("the files were made for another grid than --b and --rr give: "
+                                             + settingsLine);
+    }
+    // Every table of the grid the files were made for, so that a shard left out is not a quiet gap.
+    std::size_t expected = 0;
+    try {
+        expected = std::stoul(settingValue(made, "b_values")) * std::stoul(settingValue(made, "rr_values"));
+    } catch (const std::exception&) {
+        throw std::runtime_error("the files do not say the size of their grid: " + settingsLine);
+    }
+    if (rows.size() != expected)
         throw std::runtime_error("the files hold " + std::to_string(rows.size()) + " of the grid's "
-                                 + std::to_string(grid->size()) + " tables");
+                                 + std::to_string(expected) + " tables: a shard is missing or unfinished");
     std::vector<std::string> lines;
     for (auto& [order, row] : rows)
         lines.push_back(std::move(row.second));
-    replaceFile(out, fileText(lines));
+    replaceFile(out, fileText(settingsLine, lines));
     return lines.size();
 }
 
-std::vector<AtlasValues> readAtlasRows(const std::string& path)
+std::vector<AtlasRow> readAtlasRows(const std::string& path)
 {
-    std::vector<AtlasValues> rows;
-    for (const auto& [key, line] : readAtlasFile(path).rows) {
-        AtlasValues values{};
-        const char* p = line.data();
-        const char* end = line.data() + line.size();
-        for (double& v : values) {
-            const auto [next, ec] = std::from_chars(p, end, v);
-            if (ec != std::errc() || (next != end && *next != ','))
-                throw fileError(path, "holds a field that is not a number in '" + line + "'");
-            p = next + (next != end);
-        }
-        rows.push_back(values);
-    }
+    std::vector<AtlasRow> rows;
+    for (const auto& [key, line] : readAtlasFile(path).rows)
+        rows.push_back(parseAtlasRow(line));
     return rows;
 }

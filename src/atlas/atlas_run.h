@@ -6,7 +6,6 @@
 #include "atlas/atlas_grid.h"
 #include "atlas/atlas_row.h"
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -37,9 +36,8 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
                           const Shard& shard, int jobs, bool resume, const StopCheck& stop = {},
                           const AtlasProgress& progress = {});
 
-// The numbers of every row of an atlas file, in its columns' order.
-using AtlasValues = std::array<double, 10>;
-std::vector<AtlasValues> readAtlasRows(const std::string& path);
+// Every row of an atlas file, each field checked.
+std::vector<AtlasRow> readAtlasRows(const std::string& path);
 
 // The rows of the input files in grid order under one header, into out. With
 // a grid, every one of its tables must be there; without one, rows are put in

@@ -78,17 +78,16 @@ AtlasGrid gridOptions(const Options& options)
     return grid;
 }
 
-// The quantities that get a heat map, by their column.
+// The quantities that get a heat map, by the name of their column.
 struct MapColumn {
-    int column;
     const char* name;
     const char* title;
 };
 constexpr MapColumn kMapColumns[] = {
-    {3, "lambda_max", "Largest Lyapunov exponent (per bounce)"},
-    {7, "chaotic_fraction", "Chaotic fraction of phase space"},
-    {8, "trace_vertical", "Trace of the vertical two-bounce orbit"},
-    {9, "trace_horizontal", "Trace of the horizontal two-bounce orbit"},
+    {"lambda_max", "Largest Lyapunov exponent (per bounce)"},
+    {"chaotic_fraction", "Chaotic fraction of phase space"},
+    {"trace_vertical", "Trace of the vertical two-bounce orbit"},
+    {"trace_horizontal", "Trace of the horizontal two-bounce orbit"},
 };
 
 void checkHeatMapsPossible(const QString& dir)
@@ -99,19 +98,20 @@ void checkHeatMapsPossible(const QString& dir)
 
 void writeHeatMaps(const std::string& csv, const QString& dir)
 {
-    const std::vector<AtlasValues> rows = readAtlasRows(csv);
+    const std::vector<AtlasRow> rows = readAtlasRows(csv);
     std::set<double> bs, rrs;
-    for (const AtlasValues& r : rows) {
-        bs.insert(r[0]);
-        rrs.insert(r[1]);
+    for (const AtlasRow& r : rows) {
+        bs.insert(r.b);
+        rrs.insert(r.rr);
     }
     HeatMap map{{bs.begin(), bs.end()}, {rrs.begin(), rrs.end()}, {}, {}, "b", "rr", {}};
     for (const MapColumn& c : kMapColumns) {
         map.values.assign(map.xs.size() * map.ys.size(), std::numeric_limits<double>::quiet_NaN());
-        for (const AtlasValues& r : rows) {
-            const std::size_t col = std::distance(bs.begin(), bs.find(r[0]));
-            const std::size_t row = std::distance(rrs.begin(), rrs.find(r[1]));
-            map.values[row * map.xs.size() + col] = r[c.column];
+        const AtlasColumn& column = atlasColumn(c.name);
+        for (const AtlasRow& r : rows) {
+            const std::size_t col = std::distance(bs.begin(), bs.find(r.b));
+            const std::size_t row = std::distance(rrs.begin(), rrs.find(r.rr));
+            map.values[row * map.xs.size() + col] = column.get(r);
         }
         map.title = c.title;
         map.valueLabel = c.name;
