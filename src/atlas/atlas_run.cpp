@@ -93,7 +93,7 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
             threads.emplace_back(worker);
     } catch (const std::exception& e) {
         // Out of threads or memory: the ones running stop, nothing is half written.
-        refused = "cannot start thread " + std::to_string(threads.size() + 1) + " of " + std::to_string(wanted)
+        refused = "cannot start thread " + std::to_string(threads.size() + 2) + " of " + std::to_string(wanted)
                   + " (" + e.what() + "): ask for fewer threads";
         halt = true;
     }
