@@ -4,6 +4,7 @@
 #include "cli/interrupt.h"
 #include "dynamics/lyapunov_exponent.h"
 #include "platform/conversion.h"
+#include "platform/file_io.h"
 
 #include "figures/heat_map.h"
 
@@ -127,6 +128,8 @@ int runMerge(const Options& options)
         inputs.push_back(f.toStdString());
     if (inputs.empty())
         throw UsageError("option --merge: no shard files follow '" + out.toStdString() + "'");
+    if (const std::string problem = outputProblem(out.toStdString()); !problem.empty())
+        throw UsageError("option --merge: " + problem);
     AtlasGrid grid;
     const bool checked = options.isSet("b") || options.isSet("rr");
     if (checked)

@@ -3,6 +3,7 @@
 #include "cli/interrupt.h"
 #include "figures/figure_frame.h"
 #include "figures/phase_figure.h"
+#include "platform/file_io.h"
 #include "platform/number_text.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ std::string output(const Options& options)
     const std::string path = options.text("o").toStdString();
     if (!knownFigureEnding(path))
         throw UsageError("option -o: '" + path + "' is no file name ending in .png, .svg or .pdf");
+    if (const std::string problem = outputProblem(path); !problem.empty())
+        throw UsageError("option -o: " + problem);
     return path;
 }
 

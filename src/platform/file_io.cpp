@@ -212,6 +212,14 @@ bool WholeFileWriter::commit(std::string& error)
     return true;
 }
 
+std::string outputProblem(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+        return {};
+    return fileErrorText("write", path, S_ISDIR(st.st_mode) ? "It is a folder." : "It is not a regular file.");
+}
+
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error)
 {
     WholeFileWriter file(path);

@@ -48,6 +48,11 @@ private:
     int slot_ = -1;
 };
 
+// Why a WholeFileWriter would refuse `path` (a folder, a block device, a
+// socket), for a check before the work; empty otherwise. A FIFO is not opened
+// here: a probe would end its reader's stream.
+std::string outputProblem(const std::string& path);
+
 // The whole of `bytes` through a WholeFileWriter.
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 

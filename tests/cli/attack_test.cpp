@@ -267,7 +267,14 @@ const std::vector<Attack>& fileAttacks()
          kFigure + " -o f.png", 0, {"f.png", "new.png"}, "", Place::folder, "",
          [](const fs::path& d, const Result&) { EXPECT_TRUE(fs::is_symlink(d / "f.png")); }},
         {"figure", "-o a folder", [](const fs::path& d) { fs::create_directory(d / "f.png"); }, kFigure + " -o f.png",
-         1, {"f.png"}, "It is a folder"},
+         2, {"f.png"}, "option -o: Cannot write file \"f.png\". It is a folder"},
+        {"atlas --merge", "onto a folder", [](const fs::path& d) {
+             atlasFile(d, "a.csv");
+             fs::create_directory(d / "m.csv");
+         },
+         "atlas --merge m.csv a.csv", 2, {"a.csv", "m.csv"}, "option --merge: Cannot write file \"m.csv\". It is a folder"},
+        {"atlas --merge", "onto /dev/null", [](const fs::path& d) { atlasFile(d, "a.csv"); },
+         "atlas --merge /dev/null a.csv", 0, {"a.csv"}},
         {"figure", "stale new files of a killed run", [](const fs::path& d) {
              put(d / ".f.png.ghost.1.0.part", "mine? no, another host's");
              char host[256] = {};
