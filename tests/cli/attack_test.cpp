@@ -5,7 +5,10 @@
 // expected files); what a refused run leaves is what was there before.
 #include "cli_fixture.h"
 
+#include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -94,6 +97,27 @@ std::function<void(const fs::path&)> editedAtlas(std::function<void(std::vector<
 
 void unchanged(const fs::path& dir, const Result&) { EXPECT_EQ(slurp(dir / "a.csv"), slurp(dir / "before.csv")); }
 
+// The system's message in English or, once the tool has taken the user's
+// locale (Qt does so for a figure), in the locale's words.
+bool saysSo(const std::string& err, const std::string& message)
+{
+    if (err.find(message) != std::string::npos)
+        return true;
+    for (const auto& [code, english] : {std::pair<int, std::string>{ENOSPC, "No space left on device"},
+                                        {EROFS, "Read-only file system"}, {EFBIG, "File too large"}}) {
+        const std::size_t at = message.find(english);
+        if (at == std::string::npos)
+            continue;
+        const std::string saved = setlocale(LC_ALL, nullptr);
+        setlocale(LC_ALL, "");
+        std::string local = message;
+        local.replace(at, english.size(), std::strerror(code));
+        setlocale(LC_ALL, saved.c_str());
+        return err.find(local) != std::string::npos;
+    }
+    return false;
+}
+
 // A case that sends standard output somewhere itself keeps it there.
 std::string stdoutTo(const std::string& args, const std::string& file)
 {
@@ -161,7 +185,7 @@ protected:
         const Result r = runAttack(a);
         EXPECT_EQ(r.code, a.exit) << r.err;
         if (a.exit != 0) {
-            EXPECT_NE(r.err.find(a.message), std::string::npos) << r.err;
+            EXPECT_TRUE(saysSo(r.err, a.message)) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         }
         std::vector<std::string> expected = a.files;
