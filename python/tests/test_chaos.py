@@ -60,6 +60,8 @@ def test_atlas_equals_the_atlas_command(cli):
     grid = vellacor.atlas(bs, rrs, jobs=2, **SETTINGS)
     printed = cli("atlas", "--b", "0.5:1:0.25", "--rr", "1:3:2", "--ics", 3, "--bounces", 4000, "--cells", 40,
                   "--threshold", 0.02, "--jobs", 1).splitlines()
+    assert printed[0].startswith("# vellacor atlas version=")
+    printed = printed[1:]
     header = printed[0].split(",")
     assert sorted(header) == sorted(grid)
     for i, j in np.ndindex(len(bs), len(rrs)):

@@ -4,6 +4,28 @@
 
 #include <algorithm>
 #include <charconv>
+#include <array>
+#include <stdexcept>
+
+#ifndef VELLACOR_VERSION
+#error "VELLACOR_VERSION names the release"
+#endif
+
+const AtlasColumn& atlasColumn(std::string_view name)
+{
+    for (const AtlasColumn& c : kAtlasColumns)
+        if (name == c.name)
+            return c;
+    throw std::invalid_argument("the atlas has no column '" + std::string(name) + "'");
+}
+
+std::string atlasHeader()
+{
+    std::string header;
+    for (const AtlasColumn& c : kAtlasColumns)
+        header += (header.empty() ? "" : ",") + std::string(c.name);
+    return header;
+}
 
 AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos)
 {
@@ -41,22 +63,102 @@ std::string atlasNumber(double v)
 
 std::string tableKey(double b, double rr) { return atlasNumber(b) + "," + atlasNumber(rr); }
 
+namespace {
+
+std::string fieldText(const AtlasColumn& c, double v)
+{
+    return c.count ? std::to_string(static_cast<long long>(v)) : atlasNumber(v);
+}
+
+} // namespace
+
 std::string csvRow(const AtlasRow& r)
 {
-    std::string line = tableKey(r.b, r.rr);
-    for (double v : {r.perimeter, r.chaos.lambdaMax, r.chaos.lambdaMean, r.chaos.lambdaStderr})
-        line += ',' + atlasNumber(v);
-    line += ',' + std::to_string(r.chaos.chaoticOrbits);
-    for (double v : {r.chaos.chaoticFraction, r.traceVertical, r.traceHorizontal})
-        line += ',' + atlasNumber(v);
+    std::string line;
+    for (const AtlasColumn& c : kAtlasColumns)
+        line += (line.empty() ? "" : ",") + fieldText(c, c.get(r));
     return line;
 }
 
 std::optional<std::string> rowKey(std::string_view line)
 {
-    if (std::count(line.begin(), line.end(), ',') != 9)
+    constexpr auto commas = static_cast<std::ptrdiff_t>(std::size(kAtlasColumns) - 1);
+    if (std::count(line.begin(), line.end(), ',') != commas)
         return std::nullopt;
     const std::size_t first = line.find(',');
     const std::size_t second = line.find(',', first + 1);
     return std::string(line.substr(0, second));
+}
+
+AtlasRow parseAtlasRow(std::string_view line)
+{
+    if (!rowKey(line))
+        throw std::invalid_argument("it does not have " + std::to_string(std::size(kAtlasColumns)) + " fields");
+    AtlasRow row;
+    std::size_t pos = 0;
+    for (const AtlasColumn& c : kAtlasColumns) {
+        const std::size_t end = std::min(line.find(',', pos), line.size());
+        const std::string_view field = line.substr(pos, end - pos);
+        pos = end + 1;
+        double v = 0;
+        const auto [next, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+        // Only the text this program writes: anything else would not come back the same bytes.
+        if (ec != std::errc() || next != field.data() + field.size() || fieldText(c, v) != field)
+            throw std::invalid_argument("its field " + std::string(c.name) + " '" + std::string(field)
+                                        + "' is not " + (c.count ? "a whole number" : "a number") + " as written here");
+        c.set(row, v);
+    }
+    return row;
+}
+
+AtlasSettings atlasSettings(const AtlasGrid& grid, const ChaosSettings& s)
+{
+    auto axis = [](const std::vector<double>& v) {
+        return std::array<std::string, 3>{atlasNumber(v.empty() ? 0 : v.front()), atlasNumber(v.empty() ? 0 : v.back()),
+                                          std::to_string(v.size())};
+    };
+    const auto b = axis(grid.bs), rr = axis(grid.rrs);
+    return {
+        {"b_first", b[0]},
+        {"b_last", b[1]},
+        {"b_values", b[2]},
+        {"rr_first", rr[0]},
+        {"rr_last", rr[1]},
+        {"rr_values", rr[2]},
+        {"ics", std::to_string(s.startPoints)},
+        {"bounces", std::to_string(s.bounces)},
+        {"transient", std::to_string(s.transient)},
+        {"cells", std::to_string(s.cells)},
+        {"threshold", atlasNumber(s.threshold)},
+    };
+}
+
+namespace {
+constexpr std::string_view kSettingsStart = "# vellacor atlas ";
+}
+
+std::string atlasSettingsLine(const AtlasSettings& settings)
+{
+    std::string line = std::string(kSettingsStart) + "version=" + VELLACOR_VERSION;
+    for (const auto& [key, value] : settings)
+        line += " " + key + "=" + value;
+    return line;
+}
+
+AtlasSettings parseAtlasSettingsLine(std::string_view line)
+{
+    if (line.substr(0, kSettingsStart.size()) != kSettingsStart)
+        throw std::invalid_argument("it does not start with '" + std::string(kSettingsStart) + "'");
+    AtlasSettings pairs;
+    std::size_t pos = kSettingsStart.size();
+    while (pos < line.size()) {
+        const std::size_t end = std::min(line.find(' ', pos), line.size());
+        const std::string_view word = line.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t eq = word.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            throw std::invalid_argument("'" + std::string(word) + "' is not key=value");
+        pairs.emplace_back(std::string(word.substr(0, eq)), std::string(word.substr(eq + 1)));
+    }
+    return pairs;
 }

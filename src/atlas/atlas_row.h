@@ -2,21 +2,57 @@
 
 // One table of the atlas: its row of numbers and the CSV text of that row.
 
+#include "atlas/atlas_grid.h"
 #include "dynamics/chaotic_fraction.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-
-inline constexpr const char* kAtlasHeader =
-    "b,rr,perimeter,lambda_max,lambda_mean,lambda_stderr,chaotic_orbits,chaotic_fraction,trace_vertical,"
-    "trace_horizontal";
+#include <utility>
+#include <vector>
 
 struct AtlasRow {
     double b = 0, rr = 0, perimeter = 0;
     ChaosSummary chaos;
     double traceVertical = 0, traceHorizontal = 0;
 };
+
+// One column of the atlas file: its name in the header, how its value is
+// taken from a row and put back. A count is written as a whole number.
+struct AtlasColumn {
+    const char* name;
+    bool count;
+    double (*get)(const AtlasRow&);
+    void (*set)(AtlasRow&, double);
+};
+
+// The columns in the order of the file; a new quantity is one more entry.
+inline constexpr AtlasColumn kAtlasColumns[] = {
+    {"b", false, [](const AtlasRow& r) { return r.b; }, [](AtlasRow& r, double v) { r.b = v; }},
+    {"rr", false, [](const AtlasRow& r) { return r.rr; }, [](AtlasRow& r, double v) { r.rr = v; }},
+    {"perimeter", false, [](const AtlasRow& r) { return r.perimeter; }, [](AtlasRow& r, double v) { r.perimeter = v; }},
+    {"lambda_max", false, [](const AtlasRow& r) { return r.chaos.lambdaMax; },
+     [](AtlasRow& r, double v) { r.chaos.lambdaMax = v; }},
+    {"lambda_mean", false, [](const AtlasRow& r) { return r.chaos.lambdaMean; },
+     [](AtlasRow& r, double v) { r.chaos.lambdaMean = v; }},
+    {"lambda_stderr", false, [](const AtlasRow& r) { return r.chaos.lambdaStderr; },
+     [](AtlasRow& r, double v) { r.chaos.lambdaStderr = v; }},
+    {"chaotic_orbits", true, [](const AtlasRow& r) { return static_cast<double>(r.chaos.chaoticOrbits); },
+     [](AtlasRow& r, double v) { r.chaos.chaoticOrbits = static_cast<int>(v); }},
+    {"chaotic_fraction", false, [](const AtlasRow& r) { return r.chaos.chaoticFraction; },
+     [](AtlasRow& r, double v) { r.chaos.chaoticFraction = v; }},
+    {"trace_vertical", false, [](const AtlasRow& r) { return r.traceVertical; },
+     [](AtlasRow& r, double v) { r.traceVertical = v; }},
+    {"trace_horizontal", false, [](const AtlasRow& r) { return r.traceHorizontal; },
+     [](AtlasRow& r, double v) { r.traceHorizontal = v; }},
+};
+
+// The column of that name; throws std::invalid_argument for none.
+const AtlasColumn& atlasColumn(std::string_view name);
+
+// The names of the columns joined by commas: the CSV header line.
+std::string atlasHeader();
 
 // The table's perimeter and two-bounce traces with a summary of its orbits.
 AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos);
@@ -29,5 +65,17 @@ std::string atlasNumber(double v);
 std::string csvRow(const AtlasRow& row);
 // The "b,rr" that starts a row's line: what identifies its table.
 std::string tableKey(double b, double rr);
-// The key of a line, or nullopt when the line is not a row of ten fields.
+// The key of a line, or nullopt when the line does not have a field per column.
 std::optional<std::string> rowKey(std::string_view line);
+// The row of a line; throws std::invalid_argument naming the first field that
+// is not what csvRow writes (so a row read back is written the same bytes).
+AtlasRow parseAtlasRow(std::string_view line);
+
+// Every setting that changes a value of the file, as key and value texts, in
+// the order of the settings line; a new setting is one more entry.
+using AtlasSettings = std::vector<std::pair<std::string, std::string>>;
+AtlasSettings atlasSettings(const AtlasGrid& grid, const ChaosSettings& settings);
+// "# vellacor atlas version=V key=value ...": the first line of an atlas file.
+std::string atlasSettingsLine(const AtlasSettings& settings);
+// The pairs of such a line; throws std::invalid_argument for another line.
+AtlasSettings parseAtlasSettingsLine(std::string_view line);

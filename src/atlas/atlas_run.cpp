@@ -1,6 +1,13 @@
 #include "atlas/atlas_run.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -77,16 +84,38 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
             halt = true;
         }
     };
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), units);
     std::vector<std::thread> threads;
-    const std::size_t extra = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), units);
-    for (std::size_t i = 1; i < extra; ++i)
-        threads.emplace_back(worker);
-    worker();
+    std::string refused;
+    try {
+        threads.reserve(wanted);
+        for (std::size_t i = 1; i < wanted; ++i)
+            threads.emplace_back(worker);
+    } catch (const std::exception& e) {
+        // Out of threads or memory: the ones running stop, nothing is half written.
+        refused = "cannot start thread " + std::to_string(threads.size() + 2) + " of " + std::to_string(wanted)
+                  + " (" + e.what() + "): ask for fewer threads";
+        halt = true;
+    }
+    if (refused.empty())
+        worker();
     for (std::thread& t : threads)
         t.join();
+    if (!refused.empty())
+        throw std::runtime_error(refused);
     if (failure)
         std::rethrow_exception(failure);
     return nextOut == tables.size();
+}
+
+AtlasMemory atlasMemory(const AtlasGrid& grid, const ChaosSettings& settings)
+{
+    const std::uint64_t cells = static_cast<std::uint64_t>(std::max(settings.cells, 1)) * std::max(settings.cells, 1);
+    const std::uint64_t starts = static_cast<std::uint64_t>(std::max(settings.startPoints, 1));
+    AtlasMemory m;
+    m.perJob = (starts + 1) * (cells * sizeof(std::uint8_t) + sizeof(OrbitChaos)) + (std::uint64_t(1) << 20);
+    m.fixed = (std::uint64_t(64) << 20) + grid.size() * (sizeof(AtlasRow) + 64);
+    return m;
 }
 
 namespace {
@@ -98,49 +127,75 @@ std::runtime_error fileError(const std::string& path, const std::string& what)
 
 // The rows of an atlas file in the order they stand, each with its key.
 struct AtlasFileText {
-    bool headed = false;
+    std::string settingsLine; // empty when the file holds nothing whole yet
+    bool headed = false;      // the column names follow it
     std::vector<std::pair<std::string, std::string>> rows; // key, line
     std::size_t completeBytes = 0; // up to the last line break
     bool partialTail = false;      // a line cut off by a kill
 };
 
-AtlasFileText readAtlasFile(const std::string& path)
+AtlasFileText readAtlasFile(const std::string& path, const std::string& text)
+{
+    AtlasFileText file;
+    const std::size_t lastBreak = text.rfind('\n');
+    file.completeBytes = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    file.partialTail = file.completeBytes < text.size();
+    const std::string header = atlasHeader();
+    std::size_t pos = 0, lineNumber = 0;
+    while (pos < file.completeBytes) {
+        const std::size_t end = text.find('\n', pos);
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (lineNumber == 1) {
+            try {
+                parseAtlasSettingsLine(line);
+            } catch (const std::invalid_argument&) {
+                throw fileError(path, "does not start with the line '# vellacor atlas version=...' that says how "
+                                      "it was made (a file of an earlier version, or not an atlas): start a new file, "
+                                      "or put the line this run writes first before its column names");
+            }
+            file.settingsLine = line;
+            continue;
+        }
+        if (lineNumber == 2) {
+            if (line != header)
+                throw fileError(path, "line 2 is not the atlas column names '" + header + "'");
+            file.headed = true;
+            continue;
+        }
+        try {
+            parseAtlasRow(line);
+        } catch (const std::invalid_argument& e) {
+            throw fileError(path, "line " + std::to_string(lineNumber) + " '" + line + "' is not an atlas row: "
+                                      + e.what());
+        }
+        file.rows.emplace_back(*rowKey(line), line);
+    }
+    // What a kill may have cut short: the first lines themselves.
+    if (file.partialTail && lineNumber < 2) {
+        const std::string tail = text.substr(file.completeBytes);
+        const std::string_view start = "# vellacor atlas ";
+        const bool begun = lineNumber == 0 ? start.starts_with(tail) || tail.starts_with(start) : header.starts_with(tail);
+        if (!begun)
+            throw fileError(path, "is not an atlas file");
+    }
+    return file;
+}
+
+std::string readWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw fileError(path, "cannot be read");
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    AtlasFileText file;
-    const std::size_t lastBreak = text.rfind('\n');
-    file.completeBytes = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-    file.partialTail = file.completeBytes < text.size();
-    const std::string header = kAtlasHeader;
-    if (file.completeBytes == 0) {
-        // Nothing whole yet: only a header cut short may stand here.
-        if (header.compare(0, text.size(), text) != 0 || text.size() > header.size())
-            throw fileError(path, "does not start with the atlas header");
-        return file;
-    }
-    std::size_t pos = 0;
-    while (pos < file.completeBytes) {
-        const std::size_t end = text.find('\n', pos);
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!file.headed) {
-            if (line != header)
-                throw fileError(path, "does not start with the atlas header");
-            file.headed = true;
-            continue;
-        }
-        const std::optional<std::string> key = rowKey(line);
-        if (!key)
-            throw fileError(path, "holds a line that is not an atlas row: '" + line + "'");
-        file.rows.emplace_back(*key, line);
-    }
-    return file;
+    if (in.bad())
+        throw fileError(path, "cannot be read");
+    return buffer.str();
 }
+
+AtlasFileText readAtlasFile(const std::string& path) { return readAtlasFile(path, readWhole(path)); }
 
 std::map<std::string, std::size_t> gridKeys(const AtlasGrid& grid)
 {
@@ -150,113 +205,213 @@ std::map<std::string, std::size_t> gridKeys(const AtlasGrid& grid)
     return keys;
 }
 
-// Writes beside the target and renames over it: a failure leaves what was there.
+// Written whole beside the target and renamed over it: a failure leaves what was there.
 void replaceFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out)
-            throw fileError(temporary, "cannot be written");
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        throw fileError(path, "cannot be replaced");
-    }
+    std::string error;
+    if (!writeWholeFile(path, text, error))
+        throw std::runtime_error(error);
 }
 
-std::string fileText(const std::vector<std::string>& lines)
+std::string fileText(const std::string& settingsLine, const std::vector<std::string>& lines)
 {
-    std::string text = std::string(kAtlasHeader) + "\n";
+    std::string text = settingsLine + "\n" + atlasHeader() + "\n";
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
+}
+
+std::string settingValue(const AtlasSettings& settings, const std::string& key)
+{
+    for (const auto& [k, v] : settings)
+        if (k == key)
+            return v;
+    return {};
+}
+
+// "bounces=200000 there, 100000 here; ...": what differs between two settings lines.
+std::string settingsDifference(const std::string& there, const std::string& here)
+{
+    AtlasSettings a, b;
+    try {
+        a = parseAtlasSettingsLine(there);
+        b = parseAtlasSettingsLine(here);
+    } catch (const std::invalid_argument&) {
+        return "'" + there + "', not '" + here + "'";
+    }
+    std::string text;
+    auto note = [&](const std::string& key) {
+        const std::string x = settingValue(a, key), y = settingValue(b, key);
+        if (x != y && text.find(key + "=") == std::string::npos)
+            text += (text.empty() ? "" : "; ") + key + "=" + (x.empty() ? "(none)" : x) + " there, "
+                    + (y.empty() ? "(none)" : y) + " here";
+    };
+    for (const auto& [key, value] : a)
+        note(key);
+    for (const auto& [key, value] : b)
+        note(key);
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// The atlas file open for one run, closed (and so unlocked) at its end.
+struct OpenFile {
+    int fd = -1;
+    ~OpenFile()
+    {
+        if (fd > STDERR_FILENO)
+            ::close(fd);
+    }
+};
+
+// One writer per file: a second run on the same file would interleave its
+// rows with ours. A POSIX lock, so that the refusal can name the holder.
+void lockWholeFile(int fd, const std::string& path, AtlasLocking locking)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &lock) == 0)
+        return;
+    const int err = errno;
+    if (err == EACCES || err == EAGAIN) {
+        struct flock holder = lock;
+        std::string who = "another process";
+        if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0)
+            who = "process " + std::to_string(holder.l_pid);
+        throw fileError(path, "is being written by " + who
+                                  + ", which holds its lock: two runs on one file would mix their rows; wait for "
+                                    "it to end, or stop it");
+    }
+    if (locking == AtlasLocking::Optional)
+        return;
+    throw fileError(path, std::string("cannot be locked (") + std::strerror(err)
+                              + "): its file system refuses locks, so nothing would keep a second run from writing "
+                                "into it at the same time; add --no-lock to go on knowing that");
+}
+
+std::string readDescriptor(int fd, const std::string& path)
+{
+    std::string text;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw fileError(path, std::string("cannot be read: ") + std::strerror(errno));
+        if (n == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+// Standard output, a device or a FIFO: written straight through, never read.
+int openStream(const std::string& path, bool resume)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return -1;
+    if (resume)
+        throw fileError(path, "is not a regular file: --resume needs one to go on with");
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+        throw fileError(path, S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw fileError(path, errno == ENXIO ? std::string("is a FIFO that nobody reads") : std::strerror(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 } // namespace
 
 AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const ChaosSettings& settings,
                           const Shard& shard, int jobs, bool resume, const StopCheck& stop,
-                          const AtlasProgress& progress)
+                          const AtlasProgress& progress, AtlasLocking locking)
 {
     checkAtlasGrid(grid);
     checkChaosSettings(settings);
+    const std::string settingsLine = atlasSettingsLine(atlasSettings(grid, settings));
     const std::map<std::string, std::size_t> keys = gridKeys(grid);
-    std::vector<bool> done(grid.size(), false);
-    std::vector<std::size_t> kept; // grid indices in file order
-    std::FILE* out = stdout;
+    std::vector<std::size_t> tables; // the shard's, in grid order
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (shard.owns(i))
+            tables.push_back(i);
     AtlasRunResult result;
-    const bool toFile = !path.empty();
+    const std::string shownPath = path.empty() ? std::string("standard output") : path;
+    OpenFile out;
+    bool headed = false;
 
-    if (toFile && fs::exists(path)) {
-        const AtlasFileText existing = readAtlasFile(path);
+    if (path.empty()) {
+        if (resume)
+            throw fileError(shownPath, "cannot be resumed: --resume needs a file");
+        out.fd = STDOUT_FILENO;
+    } else if ((out.fd = openStream(path, resume)) < 0) {
+        const bool existed = ::access(path.c_str(), F_OK) == 0;
+        out.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (out.fd < 0)
+            throw fileError(path, std::string("cannot be opened for writing: ") + std::strerror(errno));
+        try {
+            lockWholeFile(out.fd, path, locking);
+        } catch (...) {
+            if (!existed)
+                ::unlink(path.c_str());
+            throw;
+        }
+        // Read only under the lock: what stands cannot change behind our back.
+        const AtlasFileText existing = readAtlasFile(path, readDescriptor(out.fd, path));
         if (!resume && !existing.rows.empty())
             throw fileError(path, "already holds " + std::to_string(existing.rows.size())
                                       + " rows: add --resume to go on with it, or remove it");
         if (resume) {
-            for (const auto& [key, line] : existing.rows) {
+            if (!existing.settingsLine.empty() && existing.settingsLine != settingsLine)
+                throw fileError(path, "was made with other settings (" + settingsDifference(existing.settingsLine, settingsLine)
+                                          + "): resume with the options it was made with, or write another file");
+            // A run writes its tables in grid order: what stands is the first of them.
+            for (std::size_t i = 0; i < existing.rows.size(); ++i) {
+                const std::string& key = existing.rows[i].first;
+                const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
                 const auto found = keys.find(key);
                 if (found == keys.end() || !shard.owns(found->second))
-                    throw fileError(path, "holds the table " + key + ", which this run does not cover");
-                if (done[found->second])
-                    throw fileError(path, "holds the table " + key + " twice");
-                done[found->second] = true;
-                kept.push_back(found->second);
+                    throw fileError(path, where + " is a table this run does not cover");
+                if (i >= tables.size() || found->second != tables[i])
+                    throw fileError(path, where + " is out of grid order: table "
+                                              + tableKey(grid.b(tables[i]), grid.rr(tables[i]))
+                                              + " should stand there");
             }
-            // A row cut off by a kill is computed again.
-            if (existing.partialTail)
-                fs::resize_file(path, existing.completeBytes);
+            result.kept = existing.rows.size();
+            headed = existing.headed;
         }
-        out = std::fopen(path.c_str(), existing.headed && resume ? "ab" : "wb");
-    } else if (toFile) {
-        out = std::fopen(path.c_str(), "wb");
+        // A row cut off by a kill is computed again.
+        const off_t keep = headed ? static_cast<off_t>(existing.completeBytes) : 0;
+        if (::ftruncate(out.fd, keep) != 0 || ::lseek(out.fd, keep, SEEK_SET) < 0)
+            throw fileError(path, std::strerror(errno));
     }
-    if (!out)
-        throw fileError(path, "cannot be opened for writing");
-    const bool headed = toFile && resume && (!kept.empty() || std::ftell(out) > 0);
+    auto put = [&](const std::string& text) {
+        if (!writeAll(out.fd, text))
+            throw fileError(shownPath, std::strerror(errno));
+    };
     if (!headed)
-        std::fprintf(out, "%s\n", kAtlasHeader);
-    std::fflush(out);
+        put(settingsLine + "\n" + atlasHeader() + "\n");
 
-    std::vector<std::size_t> tables;
-    for (std::size_t i = 0; i < grid.size(); ++i)
-        if (shard.owns(i) && !done[i])
-            tables.push_back(i);
-    bool writeFailed = false;
-    try {
-        result.stopped = !runAtlasTables(
-            grid, tables, settings, jobs, stop,
-            [&](std::size_t, const AtlasRow& row) {
-                writeFailed = writeFailed || std::fprintf(out, "%s\n", csvRow(row).c_str()) < 0 || std::fflush(out) != 0;
-                ++result.computed;
-            },
-            progress);
-    } catch (...) {
-        if (out != stdout)
-            std::fclose(out);
-        throw;
-    }
-    if (out != stdout && std::fclose(out) != 0)
-        writeFailed = true;
-    if (writeFailed)
-        throw fileError(toFile ? path : "standard output", "a row could not be written");
-    result.kept = kept.size();
-
-    // Rows kept from a file of another order: put the whole file in grid order.
-    if (toFile && !result.stopped && !std::is_sorted(kept.begin(), kept.end())) {
-        const AtlasFileText all = readAtlasFile(path);
-        std::vector<std::pair<std::size_t, std::string>> rows;
-        for (const auto& [key, line] : all.rows)
-            rows.emplace_back(keys.at(key), line);
-        std::sort(rows.begin(), rows.end());
-        std::vector<std::string> lines;
-        for (auto& r : rows)
-            lines.push_back(std::move(r.second));
-        replaceFile(path, fileText(lines));
+    tables.erase(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(result.kept));
+    // A failed write is thrown from the sink, which ends the run at once.
+    result.stopped = !runAtlasTables(
+        grid, tables, settings, jobs, stop,
+        [&](std::size_t, const AtlasRow& row) {
+            put(csvRow(row) + "\n");
+            ++result.computed;
+        },
+        progress);
+    if (out.fd > STDERR_FILENO) {
+        const int fd = out.fd;
+        out.fd = -1;
+        if (::close(fd) != 0)
+            throw fileError(shownPath, std::strerror(errno));
     }
     return result;
 }
@@ -270,7 +425,9 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
         checkAtlasGrid(*grid);
         keys = gridKeys(*grid);
     }
-    // Ordered by grid index, or by (b, rr) read back from the key.
+    std::string settingsLine;
+    std::string firstInput;
+    // Ordered by grid index, or by (b, rr), which is the same order for a grid.
     std::map<std::pair<double, double>, std::pair<std::string, std::string>> rows;
     for (const std::string& path : inputs) {
         const AtlasFileText file = readAtlasFile(path);
@@ -278,49 +435,64 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
             throw fileError(path, "ends in a row cut short: resume that run before merging");
         if (!file.headed)
             throw fileError(path, "has no rows");
-        for (const auto& [key, line] : file.rows) {
+        if (settingsLine.empty()) {
+            settingsLine = file.settingsLine;
+            firstInput = path;
+        } else if (file.settingsLine != settingsLine) {
+            throw fileError(path, "was made with other settings than '" + firstInput + "' ("
+                                      + settingsDifference(file.settingsLine, settingsLine) + ")");
+        }
+        std::pair<double, double> previous{-1.0, -1.0};
+        for (std::size_t i = 0; i < file.rows.size(); ++i) {
+            const auto& [key, line] = file.rows[i];
+            const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
             std::pair<double, double> order;
             if (grid) {
                 const auto found = keys.find(key);
                 if (found == keys.end())
-                    throw fileError(path, "holds the table " + key + ", which is not in the grid");
+                    throw fileError(path, where + " is not in the grid");
                 order = {static_cast<double>(found->second), 0.0};
             } else {
-                const std::size_t comma = key.find(',');
-                const auto b = std::from_chars(key.data(), key.data() + comma, order.first);
-                const auto rr = std::from_chars(key.data() + comma + 1, key.data() + key.size(), order.second);
-                if (b.ec != std::errc() || rr.ec != std::errc())
-                    throw fileError(path, "holds a row whose b and rr are not numbers: '" + line + "'");
+                const AtlasRow row = parseAtlasRow(line);
+                order = {row.b, row.rr};
             }
+            if (!(previous < order))
+                throw fileError(path, where + " is out of grid order");
+            previous = order;
             const auto [at, inserted] = rows.emplace(order, std::make_pair(key, line));
             if (!inserted && at->second.second != line)
-                throw fileError(path, "holds the table " + key + " with other values than an earlier file");
+                throw fileError(path, where + " has other values than in an earlier file");
         }
     }
-    if (grid && rows.size() != grid->size())
+    const AtlasSettings made = parseAtlasSettingsLine(settingsLine);
+    if (grid) {
+        for (const auto& [key, value] : atlasSettings(*grid, ChaosSettings{}))
+            if (key.starts_with("b_") || key.starts_with("rr_"))
+                if (settingValue(made, key) != value)
+                    throw std::runtime_error("the files were made for another grid than --b and --rr give: "
+                                             + settingsLine);
+    }
+    // Every table of the grid the files were made for, so that a shard left out is not a quiet gap.
+    std::size_t expected = 0;
+    try {
+        expected = std::stoul(settingValue(made, "b_values")) * std::stoul(settingValue(made, "rr_values"));
+    } catch (const std::exception&) {
+        throw std::runtime_error("the files do not say the size of their grid: " + settingsLine);
+    }
+    if (rows.size() != expected)
         throw std::runtime_error("the files hold " + std::to_string(rows.size()) + " of the grid's "
-                                 + std::to_string(grid->size()) + " tables");
+                                 + std::to_string(expected) + " tables: a shard is missing or unfinished");
     std::vector<std::string> lines;
     for (auto& [order, row] : rows)
         lines.push_back(std::move(row.second));
-    replaceFile(out, fileText(lines));
+    replaceFile(out, fileText(settingsLine, lines));
     return lines.size();
 }
 
-std::vector<AtlasValues> readAtlasRows(const std::string& path)
+std::vector<AtlasRow> readAtlasRows(const std::string& path)
 {
-    std::vector<AtlasValues> rows;
-    for (const auto& [key, line] : readAtlasFile(path).rows) {
-        AtlasValues values{};
-        const char* p = line.data();
-        const char* end = line.data() + line.size();
-        for (double& v : values) {
-            const auto [next, ec] = std::from_chars(p, end, v);
-            if (ec != std::errc() || (next != end && *next != ','))
-                throw fileError(path, "holds a field that is not a number in '" + line + "'");
-            p = next + (next != end);
-        }
-        rows.push_back(values);
-    }
+    std::vector<AtlasRow> rows;
+    for (const auto& [key, line] : readAtlasFile(path).rows)
+        rows.push_back(parseAtlasRow(line));
     return rows;
 }

@@ -4,6 +4,7 @@
 #include "cli/interrupt.h"
 #include "dynamics/lyapunov_exponent.h"
 #include "platform/conversion.h"
+#include "platform/file_io.h"
 
 #include "figures/heat_map.h"
 
@@ -78,17 +79,16 @@ AtlasGrid gridOptions(const Options& options)
     return grid;
 }
 
-// The quantities that get a heat map, by their column.
+// The quantities that get a heat map, by the name of their column.
 struct MapColumn {
-    int column;
     const char* name;
     const char* title;
 };
 constexpr MapColumn kMapColumns[] = {
-    {3, "lambda_max", "Largest Lyapunov exponent (per bounce)"},
-    {7, "chaotic_fraction", "Chaotic fraction of phase space"},
-    {8, "trace_vertical", "Trace of the vertical two-bounce orbit"},
-    {9, "trace_horizontal", "Trace of the horizontal two-bounce orbit"},
+    {"lambda_max", "Largest Lyapunov exponent (per bounce)"},
+    {"chaotic_fraction", "Chaotic fraction of phase space"},
+    {"trace_vertical", "Trace of the vertical two-bounce orbit"},
+    {"trace_horizontal", "Trace of the horizontal two-bounce orbit"},
 };
 
 void checkHeatMapsPossible(const QString& dir)
@@ -99,19 +99,20 @@ void checkHeatMapsPossible(const QString& dir)
 
 void writeHeatMaps(const std::string& csv, const QString& dir)
 {
-    const std::vector<AtlasValues> rows = readAtlasRows(csv);
+    const std::vector<AtlasRow> rows = readAtlasRows(csv);
     std::set<double> bs, rrs;
-    for (const AtlasValues& r : rows) {
-        bs.insert(r[0]);
-        rrs.insert(r[1]);
+    for (const AtlasRow& r : rows) {
+        bs.insert(r.b);
+        rrs.insert(r.rr);
     }
     HeatMap map{{bs.begin(), bs.end()}, {rrs.begin(), rrs.end()}, {}, {}, "b", "rr", {}};
     for (const MapColumn& c : kMapColumns) {
         map.values.assign(map.xs.size() * map.ys.size(), std::numeric_limits<double>::quiet_NaN());
-        for (const AtlasValues& r : rows) {
-            const std::size_t col = std::distance(bs.begin(), bs.find(r[0]));
-            const std::size_t row = std::distance(rrs.begin(), rrs.find(r[1]));
-            map.values[row * map.xs.size() + col] = r[c.column];
+        const AtlasColumn& column = atlasColumn(c.name);
+        for (const AtlasRow& r : rows) {
+            const std::size_t col = std::distance(bs.begin(), bs.find(r.b));
+            const std::size_t row = std::distance(rrs.begin(), rrs.find(r.rr));
+            map.values[row * map.xs.size() + col] = column.get(r);
         }
         map.title = c.title;
         map.valueLabel = c.name;
@@ -127,6 +128,8 @@ int runMerge(const Options& options)
         inputs.push_back(f.toStdString());
     if (inputs.empty())
         throw UsageError("option --merge: no shard files follow '" + out.toStdString() + "'");
+    if (const std::string problem = outputProblem(out.toStdString()); !problem.empty())
+        throw UsageError("option --merge: " + problem);
     AtlasGrid grid;
     const bool checked = options.isSet("b") || options.isSet("rr");
     if (checked)
@@ -152,15 +155,7 @@ QList<QCommandLineOption> lyapunovOptions()
 
 int runLyapunov(const Options& options)
 {
-    const double b = options.real("b"), rr = options.real("rr");
-    asUsage("b", options.text("b"), [&] {
-        checkTable(b, 1);
-        return 0;
-    });
-    asUsage("rr", options.text("rr"), [&] {
-        checkTable(1, rr);
-        return 0;
-    });
+    const auto [b, rr] = tableOption(options);
     const double distance = options.real("distance"), angle = options.real("angle");
     if (!(distance >= 0) || !std::isfinite(distance))
         throw UsageError("option --distance: '" + options.text("distance").toStdString() + "' must be at least 0");
@@ -176,12 +171,17 @@ int runLyapunov(const Options& options)
     BilliardState st;
     placeBall(st, g, distance, std::cos(angle * kPi / 180.0));
     const LyapunovEstimate e = lyapunovExponent(st, g, bounces, transient, interruptCheck());
-    if (e.stopped && e.bounces == 0)
+    // Stopped early, the estimate is not over the bounces asked for, and its
+    // error is not known: nothing is printed rather than a number that looks whole.
+    if (e.stopped) {
+        std::fprintf(stderr, "vellacor-cli: stopped after %ld of %ld bounces: no exponent printed\n", e.bounces,
+                     bounces);
         return kInterruptedExitCode;
+    }
     std::printf("lambda %s\nstderr %s\nmean_flight %s\nlambda_per_length %s\nbounces %ld\n",
                 atlasNumber(e.lambda).c_str(), atlasNumber(e.stderror).c_str(), atlasNumber(e.meanFlight).c_str(),
                 atlasNumber(e.lambdaPerLength).c_str(), e.bounces);
-    return e.stopped ? kInterruptedExitCode : 0;
+    return 0;
 }
 
 QList<QCommandLineOption> atlasOptions()
@@ -196,8 +196,11 @@ QList<QCommandLineOption> atlasOptions()
         valueOption("out", "CSV file (default: standard output)", "FILE"),
         valueOption("png-dir", "also write a heat map per quantity into DIR", "DIR"),
         valueOption("jobs", "threads at once (default: the number of cores)", "J"),
+        maxMemoryOption(),
         valueOption("shard", "compute only the tables whose index modulo K is I", "I/K"),
         QCommandLineOption("resume", "keep the rows already in FILE and compute the rest"),
+        QCommandLineOption("no-lock", "write FILE even where its file system refuses locks (then no other run may "
+                                      "write it at the same time)"),
         valueOption("merge", "write the rows of the shard files that follow in grid order into FILE", "FILE"),
     };
 }
@@ -233,8 +236,11 @@ int runAtlas(const Options& options)
         checkHeatMapsPossible(options.text("png-dir"));
     const ShardOption shard = shardOption(options);
 
-    const AtlasRunResult result = writeAtlas(out, grid, settings, Shard{shard.index, shard.count},
-                                             jobsOption(options), resume, interruptCheck(), showProgress);
+    const AtlasMemory memory = atlasMemory(grid, settings);
+    const int jobs = jobsWithinMemory(jobsOption(options), memory.fixed, memory.perJob, memoryLimitOption(options),
+                                      "give fewer --ics or --cells");
+    const AtlasRunResult result = writeAtlas(out, grid, settings, Shard{shard.index, shard.count}, jobs, resume, interruptCheck(), showProgress,
+                                             options.isSet("no-lock") ? AtlasLocking::Optional : AtlasLocking::Required);
     if (result.stopped)
         return kInterruptedExitCode;
     if (maps)

@@ -2,9 +2,12 @@
 // desktop program. Numbers on its command line use '.' as the decimal point.
 
 #include "cli/command_line.h"
+#include "cli/interrupt.h"
 
 int main(int argc, char** argv)
 {
+    // First of all: a stop signal during the start-up is then seen too.
+    installSignalHandlers();
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

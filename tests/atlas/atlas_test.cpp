@@ -105,7 +105,14 @@ TEST_F(AtlasFiles, SameBytesForEveryNumberOfThreads)
     std::istringstream lines(one);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, kAtlasHeader);
+    EXPECT_EQ(line, atlasSettingsLine(atlasSettings(grid_, settings_)));
+    EXPECT_EQ(line.rfind("# vellacor atlas version=", 0), 0u) << line;
+    EXPECT_NE(line.find(" b_first=0.5 b_last=1 b_values=3 rr_first=1 rr_last=4 rr_values=3 ics=3 bounces=4000 "
+                        "transient=100 cells=20 threshold=0.01"),
+              std::string::npos)
+        << line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, atlasHeader());
     std::vector<std::string> keys;
     while (std::getline(lines, line))
         keys.push_back(*rowKey(line));
@@ -148,7 +155,7 @@ TEST_F(AtlasFiles, ResumeAfterAKillGivesTheSameBytes)
     const std::string one = single();
     const std::size_t headerAndTwoRows = [&] {
         std::size_t at = 0;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             at = one.find('\n', at) + 1;
         return at;
     }();
@@ -159,10 +166,12 @@ TEST_F(AtlasFiles, ResumeAfterAKillGivesTheSameBytes)
     EXPECT_EQ(r.computed, grid_.size() - 2);
     EXPECT_EQ(slurp(path("killed.csv")), one);
 
-    // Killed before the header was whole.
-    std::ofstream(path("early.csv"), std::ios::binary) << "b,rr,peri";
-    write(path("early.csv"), 1, {}, true);
-    EXPECT_EQ(slurp(path("early.csv")), one);
+    // Killed before the first lines were whole.
+    for (std::size_t cut : {std::size_t{9}, one.find('\n') + 5}) {
+        std::ofstream(path("early.csv"), std::ios::binary) << one.substr(0, cut);
+        write(path("early.csv"), 1, {}, true);
+        EXPECT_EQ(slurp(path("early.csv")), one) << cut;
+    }
 
     // Stopped by the stop check: the rows out so far stay, the rest follow.
     int looks = 0;
@@ -171,52 +180,99 @@ TEST_F(AtlasFiles, ResumeAfterAKillGivesTheSameBytes)
     EXPECT_LT(stopped.computed, grid_.size());
     write(path("stopped.csv"), 2, {}, true);
     EXPECT_EQ(slurp(path("stopped.csv")), one);
-
-    // Rows kept in another order end up in grid order.
-    std::istringstream lines(one);
-    std::string header, first, second;
-    std::getline(lines, header);
-    std::getline(lines, first);
-    std::getline(lines, second);
-    std::ofstream(path("shuffled.csv"), std::ios::binary) << header << "\n" << second << "\n" << first << "\n";
-    write(path("shuffled.csv"), 1, {}, true);
-    EXPECT_EQ(slurp(path("shuffled.csv")), one);
 }
 
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Whatever does not continue this run's rows in grid order, with every field
+// as this program writes it, is refused and left as it was: by a resume and
+// by a merge alike.
 TEST_F(AtlasFiles, FilesThatAreNotThisRunsStayAsTheyWere)
 {
     const std::string one = single();
+    const std::vector<std::string> lines = splitLines(one);
+    auto edited = [&](auto&& edit) {
+        std::vector<std::string> v(lines.begin(), lines.begin() + 6); // settings, names, four rows
+        edit(v);
+        return joinLines(v);
+    };
+    auto replaced = [](std::string line, const std::string& from, const std::string& to) {
+        return line.replace(line.find(from), from.size(), to);
+    };
     struct Case {
         const char* name;
         std::string text;
         bool resume;
     };
-    const std::string header = std::string(kAtlasHeader) + "\n";
-    for (const Case& c : {Case{"rows-no-resume", one, false}, Case{"notes", "my notes\nmore\n", true},
-                          Case{"notes-no-resume", "my notes\n", false},
-                          Case{"other-grid", header + "0.6,2,1,1,1,1,1,1,1,1\n", true},
-                          Case{"not-a-row", header + "0.5,1,2\n", true}}) {
+    const std::string names = atlasHeader() + "\n";
+    for (const Case& c : {
+             Case{"rows-no-resume", one, false},
+             Case{"notes", "my notes\nmore\n", true},
+             Case{"notes-no-resume", "my notes\n", false},
+             Case{"no-settings-line", edited([](auto& v) { v.erase(v.begin()); }), true},
+             Case{"other-bounces", edited([&](auto& v) { v[0] = replaced(v[0], "bounces=4000", "bounces=5000"); }), true},
+             Case{"finer-grid", edited([&](auto& v) { v[0] = replaced(v[0], "b_values=3", "b_values=5"); }), true},
+             Case{"other-version", edited([&](auto& v) { v[0] = replaced(v[0], "version=", "version=9"); }), true},
+             Case{"swapped", edited([](auto& v) { std::swap(v[3], v[4]); }), true},
+             Case{"middle-row-gone", edited([](auto& v) { v.erase(v.begin() + 3); }), true},
+             Case{"word-field", edited([&](auto& v) { v[5] = replaced(v[5], ",", ",hello,"); v[5].erase(v[5].rfind(',')); }), true},
+             Case{"hex-key", edited([&](auto& v) { v[2] = replaced(v[2], "0.5,", "0x1p-1,"); }), true},
+             Case{"fraction-count", edited([&](auto& v) { v[2] = "0.5,1,7.94767061,0,0,0,0.5,0,2,2"; }), true},
+             Case{"other-grid", edited([](auto& v) { v[2] = "0.6,2,1,1,1,1,1,1,1,1"; }), true},
+             Case{"not-a-row", edited([](auto& v) { v[2] = "0.5,1,2"; }), true},
+         }) {
         std::ofstream(path(c.name), std::ios::binary) << c.text;
         EXPECT_THROW(write(path(c.name), 1, {}, c.resume), std::runtime_error) << c.name;
         EXPECT_EQ(slurp(path(c.name)), c.text) << c.name;
+        if (c.resume) {
+            EXPECT_THROW(mergeAtlasFiles(path("merged.csv"), {path(c.name)}), std::runtime_error) << c.name;
+            EXPECT_FALSE(fs::exists(path("merged.csv"))) << c.name;
+        }
     }
     // A shard does not take rows of another shard for its own.
     write(path("shard0.csv"), 1, Shard{0, 2});
     const std::string shard0 = slurp(path("shard0.csv"));
     EXPECT_THROW(write(path("shard0.csv"), 1, Shard{1, 2}, true), std::runtime_error);
     EXPECT_EQ(slurp(path("shard0.csv")), shard0);
+    // Nor do shards of other settings merge.
+    const std::string shard1 = path("shard1.csv");
+    write(shard1, 1, Shard{1, 2});
+    settings_.threshold = 0.02;
+    const std::string other1 = path("other1.csv");
+    write(other1, 1, Shard{1, 2});
+    EXPECT_EQ(mergeAtlasFiles(path("both.csv"), {path("shard0.csv"), shard1}), grid_.size());
+    EXPECT_EQ(slurp(path("both.csv")), one);
+    EXPECT_THROW(mergeAtlasFiles(path("mixed.csv"), {path("shard0.csv"), other1}), std::runtime_error);
+    EXPECT_FALSE(fs::exists(path("mixed.csv")));
 }
 
 TEST_F(AtlasFiles, RowsReadBackAsNumbers)
 {
     single();
-    const std::vector<AtlasValues> rows = readAtlasRows(path("single.csv"));
+    const std::vector<AtlasRow> rows = readAtlasRows(path("single.csv"));
     ASSERT_EQ(rows.size(), grid_.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i][0], grid_.b(i));
-        EXPECT_EQ(rows[i][1], grid_.rr(i));
-        EXPECT_GE(rows[i][7], 0);
-        EXPECT_LE(rows[i][7], 1);
+        EXPECT_EQ(rows[i].b, grid_.b(i));
+        EXPECT_EQ(rows[i].rr, grid_.rr(i));
+        EXPECT_GE(rows[i].chaos.chaoticFraction, 0);
+        EXPECT_LE(rows[i].chaos.chaoticFraction, 1);
+        // Read back, a row writes the same bytes.
+        EXPECT_EQ(parseAtlasRow(csvRow(rows[i])).chaos.chaoticOrbits, rows[i].chaos.chaoticOrbits);
     }
 }
 

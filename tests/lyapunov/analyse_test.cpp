@@ -48,15 +48,27 @@ TEST_F(AnalyseCommand, PrintsTheLabelsInOrderAndWritesTheFiles)
     EXPECT_TRUE(exists("ljap.bmp"));
 }
 
-TEST_F(AnalyseCommand, SeriesErrorAfterTheAnswerIsReported)
+// A box's text that the series would refuse is refused before the analysis
+// runs, naming its option, and no file is written.
+TEST_F(AnalyseCommand, BadBoxTextsAreRefusedBeforeAnyFile)
 {
-    const CliRun r = run(runAnalyse, analyseOptions(),
-                         {"--b", "0.5", "--rr", "2", "--distance", "1", "--angle", "60", "--period", "1000",
-                          "--blocks", "0"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "\n") << "Label11 keeps its empty start text";
-    EXPECT_NE(r.err.find("at least 1"), std::string::npos) << r.err;
-    EXPECT_EQ(readFile("adat2.dat"), "");
+    for (const auto& [option, value] : {std::pair{"--blocks", "0"}, std::pair{"--blocks", "abc"},
+                                        std::pair{"--blocksize", "1.5"}, std::pair{"--period", "x"}}) {
+        QCommandLineParser parser;
+        parser.addOptions(analyseOptions());
+        ASSERT_TRUE(parser.parse({"vellacor-cli", "--b", "0.5", "--rr", "2", "--distance", "1", "--angle", "60",
+                                  option, value}));
+        QStringList known;
+        for (const auto& o : analyseOptions())
+            known << o.names();
+        try {
+            runAnalyse(Options(parser, known));
+            ADD_FAILURE() << option << " " << value << " was taken";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("option ") + option), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(exists("adat2.dat")) << option << " " << value;
+    }
 }
 
 TEST_F(AnalyseCommand, CornerPrintsItsAnswer)
