@@ -19,7 +19,7 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
                     int jobs, const StopCheck& stop, const AtlasRowSink& onRow, const AtlasProgress& progress)
 {
     checkChaosSettings(settings);
-    const std::vector<PhasePoint> starts = haltonStartPoints(settings.startPoints);
+    const std::vector<PhasePoint> starts = fractionStartPoints(settings.startPoints);
     const std::size_t perTable = starts.size();
     const std::size_t units = tables.size() * perTable;
 
@@ -46,7 +46,10 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
         if (--p.remaining > 0)
             return;
         const std::size_t table = tables[t];
-        p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, settings));
+        TableGeometry g;
+        PhaseWindow window;
+        buildGeometry(g, window, grid.b(table), grid.rr(table));
+        p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, g));
         p.orbits = {};
         while (nextOut < tables.size() && pending[nextOut].row) {
             onRow(tables[nextOut], *pending[nextOut].row);

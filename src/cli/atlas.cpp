@@ -161,9 +161,7 @@ int runLyapunov(const Options& options)
         checkTable(1, rr);
         return 0;
     });
-    const double distance = options.real("distance"), angle = options.real("angle");
-    if (!(distance >= 0) || !std::isfinite(distance))
-        throw UsageError("option --distance: '" + options.text("distance").toStdString() + "' must be at least 0");
+    const double typedDistance = options.real("distance"), angle = options.real("angle");
     if (!(angle > 0 && angle < 180))
         throw UsageError("option --angle: '" + options.text("angle").toStdString()
                          + "' must lie strictly between 0 and 180");
@@ -173,6 +171,11 @@ int runLyapunov(const Options& options)
     TableGeometry g;
     PhaseWindow window;
     buildGeometry(g, window, b, rr);
+    const double distance = asUsage("distance", options.text("distance"), [&] { return startDistance(g, typedDistance); });
+    if (distance != typedDistance)
+        std::fprintf(stderr, "--distance %s lies beyond the perimeter %s: taken modulo it, %s\n",
+                     options.text("distance").toStdString().c_str(), atlasNumber(g.perimeter()).c_str(),
+                     atlasNumber(distance).c_str());
     BilliardState st;
     placeBall(st, g, distance, std::cos(angle * kPi / 180.0));
     const LyapunovEstimate e = lyapunovExponent(st, g, bounces, transient, interruptCheck());
@@ -189,10 +192,11 @@ QList<QCommandLineOption> atlasOptions()
     return {
         valueOption("b", "b values: first:last:step, or one value", "A:B:STEP"),
         valueOption("rr", "rr values: first:last:step, or one value", "C:D:STEP"),
-        valueOption("ics", "start points per table (default 8)", "K"),
-        valueOption("bounces", "bounces per start point (default 200000)", "N"),
-        valueOption("cells", "phase-plane cells per side for box counting (default 100)", "C"),
-        valueOption("threshold", "exponent per bounce above which an orbit is chaotic (default 0.01)", "X"),
+        valueOption("ics", "start points per table, at least 16 (default 256)", "K"),
+        valueOption("bounces", "bounces per start point (default 20000)", "N"),
+        valueOption("cells", "no longer used: the chaotic fraction counts start points, not cells", "C"),
+        valueOption("threshold", "exponent per bounce above which an orbit is chaotic, at least 0 (default 0.003)",
+                    "X"),
         valueOption("out", "CSV file (default: standard output)", "FILE"),
         valueOption("png-dir", "also write a heat map per quantity into DIR", "DIR"),
         valueOption("jobs", "threads at once (default: the number of cores)", "J"),
@@ -211,16 +215,17 @@ int runAtlas(const Options& options)
                          + "' (files follow --merge only)");
     const AtlasGrid grid = gridOptions(options);
     ChaosSettings settings;
-    settings.startPoints = static_cast<int>(positiveCount(options, "ics", settings.startPoints, 1));
+    if (options.isSet("cells"))
+        throw UsageError("option --cells: the chaotic fraction is now the share of chaotic start points, which "
+                         "counts no cells; leave the option out (more --ics make it finer)");
+    settings.startPoints = static_cast<int>(
+        positiveCount(options, "ics", settings.startPoints, 2 * kFractionBatches));
     settings.bounces = positiveCount(options, "bounces", settings.bounces, kLyapunovBatches);
-    settings.cells = static_cast<int>(positiveCount(options, "cells", settings.cells, 1));
-    if (settings.cells > 4096)
-        throw UsageError("option --cells: '" + options.text("cells").toStdString() + "' must be at most 4096");
     if (options.isSet("threshold")) {
         settings.threshold = options.real("threshold");
-        if (!std::isfinite(settings.threshold))
+        if (!(settings.threshold >= 0) || !std::isfinite(settings.threshold))
             throw UsageError("option --threshold: '" + options.text("threshold").toStdString()
-                             + "' is not a finite number");
+                             + "' must be a finite number of at least 0");
     }
     const std::string out = options.isSet("out") ? options.text("out").toStdString() : std::string();
     const bool resume = options.isSet("resume");

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* kSmallGrid = "atlas --b 0.5:1:0.25 --rr 1:3:1 --ics 3 --bounces 5000 --cells 30";
+const char* kSmallGrid = "atlas --b 0.5:1:0.25 --rr 1:3:1 --ics 16 --bounces 2000";
 
 TEST_F(Cli, LyapunovPrintsNameValueLines)
 {
@@ -87,7 +87,7 @@ TEST_F(Cli, AtlasSameBytesForJobsShardsAndStandardOutput)
 TEST_F(Cli, AtlasHeatMapsOnePerQuantity)
 {
     // b = 0.5, rr = 4 has no horizontal trace: a cell without a value.
-    const Result r = run("atlas --b 0.5:0.6:0.1 --rr 3:4:1 --ics 2 --bounces 2000 --out a.csv --png-dir maps");
+    const Result r = run("atlas --b 0.5:0.6:0.1 --rr 3:4:1 --ics 16 --bounces 2000 --out a.csv --png-dir maps");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(slurp(dir_ / "a.csv").find("\n0.5,4,"), std::string::npos);
     EXPECT_EQ(files(dir_ / "maps"), (std::vector<std::string>{"chaotic_fraction.png", "lambda_max.png",
@@ -119,7 +119,7 @@ std::size_t lineCount(const fs::path& p)
 // kill; resuming gives the same bytes as a run left alone.
 TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
 {
-    const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 2 --bounces 150000 --jobs 2";
+    const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 16 --bounces 20000 --jobs 2";
     for (int signal : {SIGINT, SIGKILL}) {
         const std::string name = signal == SIGINT ? "interrupted.csv" : "killed.csv";
         const pid_t pid = spawn(dir_, grid + " --out " + name);
@@ -137,7 +137,7 @@ TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
     }
     ASSERT_EQ(run(grid + " --out whole.csv").code, 0);
     const std::string whole = slurp(dir_ / "whole.csv");
-    EXPECT_EQ(lineCount(dir_ / "whole.csv"), 1u + 6 * 4);
+    EXPECT_EQ(lineCount(dir_ / "whole.csv"), 2u + 6 * 4); // settings, header, rows
     EXPECT_EQ(slurp(dir_ / "interrupted.csv"), whole);
     EXPECT_EQ(slurp(dir_ / "killed.csv"), whole);
 }

@@ -1,3 +1,4 @@
+#include "dynamics/box_counting.h"
 #include "dynamics/chaotic_fraction.h"
 #include "table_fixture.h"
 
@@ -32,60 +33,54 @@ TEST(ChaoticFraction, CircleHasNoChaos)
     for (double b : {0.5, 1.0}) {
         Table t(b, 1.0);
         ChaosSettings s;
-        s.bounces = 100000;
+        s.startPoints = 64;
         const ChaosSummary c = chaoticFraction(t.g, s);
         EXPECT_EQ(c.chaoticOrbits, 0);
         EXPECT_EQ(c.chaoticFraction, 0.0);
+        EXPECT_EQ(c.chaoticFractionStderr, 0.0);
         EXPECT_EQ(c.lambdaMean, 0.0);
+        EXPECT_EQ(c.ksEntropy, 0.0);
         EXPECT_LT(std::fabs(c.lambdaMax), 2e-3);
     }
 }
 
-TEST(ChaoticFraction, ConvergesWithTheOrbitLength)
+TEST(ChaoticFraction, StartPointsCoverTheWholePlaneInBatches)
 {
-    // b = 1, rr = 2 is mixed: a chaotic sea with regular islands.
-    Table t(1.0, 2.0);
-    ChaosSettings s;
-    const ChaosSummary once = chaoticFraction(t.g, s);
-    s.bounces *= 2;
-    const ChaosSummary twice = chaoticFraction(t.g, s);
-    ASSERT_GT(once.chaoticOrbits, 0);
-    EXPECT_GT(once.chaoticFraction, 0.3);
-    EXPECT_LT(once.chaoticFraction, 0.95);
-    EXPECT_LT(std::fabs(twice.chaoticFraction - once.chaoticFraction), 0.02 * once.chaoticFraction);
-    // The mean is over the chaotic orbits only, and no larger than the largest.
-    EXPECT_GT(once.lambdaMean, s.threshold);
-    EXPECT_LE(once.lambdaMean, once.lambdaMax);
-    EXPECT_GT(once.lambdaStderr, 0);
-}
-
-TEST(ChaoticFraction, StartPointsCoverThePlaneAwayFromGrazing)
-{
-    const std::vector<PhasePoint> points = haltonStartPoints(64);
-    ASSERT_EQ(points.size(), 64u);
+    const std::vector<PhasePoint> points = fractionStartPoints(256);
+    ASSERT_EQ(points.size(), 256u);
     int quadrant[2][2] = {};
+    int glancing = 0;
     for (const PhasePoint& p : points) {
         EXPECT_GE(p.sOverL, 0);
         EXPECT_LT(p.sOverL, 1);
-        EXPECT_LE(std::fabs(p.cosTheta), 0.98);
+        EXPECT_GE(p.cosTheta, -1);
+        EXPECT_LT(p.cosTheta, 1);
+        glancing += std::fabs(p.cosTheta) > 0.9;
         ++quadrant[p.sOverL >= 0.5][p.cosTheta >= 0];
     }
-    // A low-discrepancy set puts close to a quarter in each quadrant.
+    // Even in the measure: a quarter in each quadrant, a tenth in the glancing strips.
     for (auto& row : quadrant)
         for (int n : row)
-            EXPECT_NEAR(n, 16, 3);
+            EXPECT_NEAR(n, 64, 6);
+    EXPECT_NEAR(glancing, 25.6, 6);
+    // Each batch alone is spread as evenly.
+    for (int batch = 0; batch < kFractionBatches; ++batch) {
+        int left = 0;
+        for (std::size_t k = std::size_t(batch); k < points.size(); k += kFractionBatches)
+            left += points[k].sOverL < 0.5;
+        EXPECT_NEAR(left, 16, 2) << batch;
+    }
     // The first points are the first of any longer set.
-    const std::vector<PhasePoint> fewer = haltonStartPoints(8);
-    for (std::size_t i = 0; i < fewer.size(); ++i)
+    const std::vector<PhasePoint> fewer = fractionStartPoints(16);
+    for (std::size_t i = 0; i < fewer.size(); ++i) {
         EXPECT_EQ(fewer[i].sOverL, points[i].sOverL);
+        EXPECT_EQ(fewer[i].cosTheta, points[i].cosTheta);
+    }
 }
 
 TEST(ChaoticFraction, SettingsOutOfRangeAreRefused)
 {
     Table t(0.5, 2.0);
-    struct Case {
-        ChaosSettings s;
-    };
     ChaosSettings base;
     base.bounces = 1000;
     auto with = [&](auto change) {
@@ -94,9 +89,11 @@ TEST(ChaoticFraction, SettingsOutOfRangeAreRefused)
         return s;
     };
     for (const ChaosSettings& s : {with([](ChaosSettings& s) { s.startPoints = 0; }),
+                                   with([](ChaosSettings& s) { s.startPoints = 2 * kFractionBatches - 1; }),
                                    with([](ChaosSettings& s) { s.bounces = 19; }),
-                                   with([](ChaosSettings& s) { s.cells = 0; }),
                                    with([](ChaosSettings& s) { s.transient = -1; }),
+                                   with([](ChaosSettings& s) { s.threshold = -1; }),
+                                   with([](ChaosSettings& s) { s.threshold = INFINITY; }),
                                    with([](ChaosSettings& s) { s.threshold = NAN; })})
         EXPECT_THROW(chaoticFraction(t.g, s), std::invalid_argument);
 }
