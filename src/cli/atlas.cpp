@@ -82,12 +82,16 @@ AtlasGrid gridOptions(const Options& options)
 struct MapColumn {
     const char* name;
     const char* title;
+    bool trace;
 };
 constexpr MapColumn kMapColumns[] = {
-    {"lambda_max", "Largest Lyapunov exponent (per bounce)"},
-    {"chaotic_fraction", "Chaotic fraction of phase space"},
-    {"trace_vertical", "Trace of the vertical two-bounce orbit"},
-    {"trace_horizontal", "Trace of the horizontal two-bounce orbit"},
+    {"lambda_max", "Largest Lyapunov exponent (per bounce)", false},
+    {"lambda_per_length", "Mean Lyapunov exponent of the chaotic orbits (per unit length)", false},
+    {"chaotic_fraction", "Chaotic fraction of phase space", false},
+    {"chaotic_fraction_stderr", "Standard error of the chaotic fraction", false},
+    {"ks_entropy", "Kolmogorov-Sinai entropy (per bounce)", false},
+    {"trace_vertical", "Trace of the vertical two-bounce orbit (|trace| = 2 drawn)", true},
+    {"trace_horizontal", "Trace of the horizontal two-bounce orbit (|trace| = 2 drawn)", true},
 };
 
 void checkHeatMapsPossible(const QString& dir)
@@ -96,7 +100,20 @@ void checkHeatMapsPossible(const QString& dir)
         throw UsageError("option --png-dir: cannot create directory '" + dir.toStdString() + "'");
 }
 
-void writeHeatMaps(const std::string& csv, const QString& dir)
+// --rr-axis: linear, or log-minus-one for log10(rr - 1).
+bool logMinusOneOption(const Options& options)
+{
+    if (!options.isSet("rr-axis"))
+        return false;
+    const QString axis = options.text("rr-axis");
+    if (axis != "linear" && axis != "log-minus-one")
+        throw UsageError("option --rr-axis: '" + axis.toStdString() + "' is not linear or log-minus-one");
+    if (!options.isSet("png-dir"))
+        throw UsageError("option --rr-axis needs --png-dir DIR");
+    return axis == "log-minus-one";
+}
+
+void writeHeatMaps(const std::string& csv, const QString& dir, bool logMinusOne)
 {
     const std::vector<AtlasRow> rows = readAtlasRows(csv);
     std::set<double> bs, rrs;
@@ -104,7 +121,10 @@ void writeHeatMaps(const std::string& csv, const QString& dir)
         bs.insert(r.b);
         rrs.insert(r.rr);
     }
+    if (rows.empty())
+        throw std::runtime_error("atlas file '" + csv + "' has no rows to draw");
     HeatMap map{{bs.begin(), bs.end()}, {rrs.begin(), rrs.end()}, {}, {}, "b", "rr", {}};
+    map.logMinusOne = logMinusOne;
     for (const MapColumn& c : kMapColumns) {
         map.values.assign(map.xs.size() * map.ys.size(), std::numeric_limits<double>::quiet_NaN());
         const AtlasColumn& column = atlasColumn(c.name);
@@ -115,6 +135,7 @@ void writeHeatMaps(const std::string& csv, const QString& dir)
         }
         map.title = c.title;
         map.valueLabel = c.name;
+        map.trace = c.trace;
         writeHeatMap(map, QDir(dir).filePath(QString(c.name) + ".png").toStdString());
     }
 }
@@ -131,11 +152,12 @@ int runMerge(const Options& options)
     const bool checked = options.isSet("b") || options.isSet("rr");
     if (checked)
         grid = gridOptions(options);
+    const bool logMinusOne = logMinusOneOption(options);
     if (options.isSet("png-dir"))
         checkHeatMapsPossible(options.text("png-dir"));
     mergeAtlasFiles(out.toStdString(), inputs, checked ? &grid : nullptr);
     if (options.isSet("png-dir"))
-        writeHeatMaps(out.toStdString(), options.text("png-dir"));
+        writeHeatMaps(out.toStdString(), options.text("png-dir"), logMinusOne);
     return 0;
 }
 
@@ -199,6 +221,8 @@ QList<QCommandLineOption> atlasOptions()
                     "X"),
         valueOption("out", "CSV file (default: standard output)", "FILE"),
         valueOption("png-dir", "also write a heat map per quantity into DIR", "DIR"),
+        valueOption("rr-axis", "the maps' rr axis: linear (default) or log-minus-one, log10(rr - 1)", "AXIS"),
+        valueOption("map", "draw the heat maps of the atlas FILE into --png-dir, computing nothing", "FILE"),
         valueOption("jobs", "threads at once (default: the number of cores)", "J"),
         valueOption("shard", "compute only the tables whose index modulo K is I", "I/K"),
         QCommandLineOption("resume", "keep the rows already in FILE and compute the rest"),
@@ -210,6 +234,14 @@ int runAtlas(const Options& options)
 {
     if (options.isSet("merge"))
         return runMerge(options);
+    if (options.isSet("map")) {
+        if (!options.isSet("png-dir"))
+            throw UsageError("option --map needs --png-dir DIR");
+        const bool logMinusOne = logMinusOneOption(options);
+        checkHeatMapsPossible(options.text("png-dir"));
+        writeHeatMaps(options.text("map").toStdString(), options.text("png-dir"), logMinusOne);
+        return 0;
+    }
     if (!options.positional().isEmpty())
         throw UsageError("unexpected argument '" + options.positional().first().toStdString()
                          + "' (files follow --merge only)");
@@ -234,6 +266,7 @@ int runAtlas(const Options& options)
     const bool maps = options.isSet("png-dir");
     if (maps && out.empty())
         throw UsageError("option --png-dir needs --out FILE");
+    const bool logMinusOne = logMinusOneOption(options);
     if (maps)
         checkHeatMapsPossible(options.text("png-dir"));
     const ShardOption shard = shardOption(options);
@@ -243,6 +276,6 @@ int runAtlas(const Options& options)
     if (result.stopped)
         return kInterruptedExitCode;
     if (maps)
-        writeHeatMaps(out, options.text("png-dir"));
+        writeHeatMaps(out, options.text("png-dir"), logMinusOne);
     return 0;
 }
