@@ -1,5 +1,6 @@
 #include "dynamics/box_counting.h"
 #include "dynamics/chaotic_fraction.h"
+#include "dynamics/mean_free_path.h"
 #include "table_fixture.h"
 
 #include <cmath>
@@ -96,6 +97,49 @@ TEST(ChaoticFraction, SettingsOutOfRangeAreRefused)
                                    with([](ChaosSettings& s) { s.threshold = INFINITY; }),
                                    with([](ChaosSettings& s) { s.threshold = NAN; })})
         EXPECT_THROW(chaoticFraction(t.g, s), std::invalid_argument);
+}
+
+// The area by Green's theorem over points of the boundary, apart from the
+// corners-and-segments sum of tableArea.
+double greenArea(const TableGeometry& g)
+{
+    const int n = 200000;
+    double twice = 0, x0 = 0, y0 = 0;
+    boundaryPosition(g, 0, x0, y0);
+    double px = x0, py = y0;
+    for (int i = 1; i <= n; ++i) {
+        double x = 0, y = 0;
+        boundaryPosition(g, g.perimeter() * i / n, x, y);
+        twice += px * y - x * py;
+        px = x;
+        py = y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+TEST(ChaoticFraction, PerLengthExponentAndEntropyOnAFullyChaoticTable)
+{
+    // The circle's area is pi R^2; every other table's agrees with Green's theorem.
+    const Table circle(0.5, 1.0);
+    EXPECT_NEAR(tableArea(circle.g), kPi * circle.g.R * circle.g.R, 1e-12);
+    for (auto [b, rr] : {std::pair{0.5, 12.0}, {1.0, 1.25}, {0.3, 8.0}, {0.9, 100.0}})
+        EXPECT_NEAR(tableArea(Table(b, rr).g), greenArea(Table(b, rr).g), 1e-8) << b << " " << rr;
+
+    // b = 0.5, rr = 12: no regular island is left.
+    const Table t(0.5, 12.0);
+    ChaosSettings s;
+    s.startPoints = 64;
+    const ChaosSummary c = chaoticFraction(t.g, s);
+    ASSERT_EQ(c.chaoticFraction, 1.0);
+    EXPECT_EQ(c.failedOrbits, 0);
+    // An ergodic orbit's mean flight is the mean free path pi A / L.
+    const double meanFreePath = kPi * greenArea(t.g) / t.g.perimeter();
+    const double perLengthError = 3 * c.lambdaStderr / meanFreePath + 0.01 * c.lambdaPerLength;
+    EXPECT_NEAR(c.lambdaPerLength, c.lambdaMean / meanFreePath, perLengthError);
+    // Pesin: the fraction times the exponent; Abramov: per length, over pi A / L.
+    EXPECT_DOUBLE_EQ(c.ksEntropy, c.chaoticFraction * c.lambdaMean);
+    EXPECT_NEAR(c.ksEntropyPerLength, c.ksEntropy / meanFreePath, 1e-9 * c.ksEntropy);
+    EXPECT_NEAR(c.ksEntropyPerLength, c.lambdaPerLength, perLengthError);
 }
 
 } // namespace
