@@ -90,8 +90,10 @@ TEST_F(Cli, AtlasHeatMapsOnePerQuantity)
     const Result r = run("atlas --b 0.5:0.6:0.1 --rr 3:4:1 --ics 16 --bounces 2000 --out a.csv --png-dir maps");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(slurp(dir_ / "a.csv").find("\n0.5,4,"), std::string::npos);
-    EXPECT_EQ(files(dir_ / "maps"), (std::vector<std::string>{"chaotic_fraction.png", "lambda_max.png",
-                                                              "trace_horizontal.png", "trace_vertical.png"}));
+    EXPECT_EQ(files(dir_ / "maps"),
+              (std::vector<std::string>{"chaotic_fraction.png", "chaotic_fraction_stderr.png", "ks_entropy.png",
+                                        "lambda_max.png", "lambda_per_length.png", "trace_horizontal.png",
+                                        "trace_vertical.png"}));
     for (const std::string& name : files(dir_ / "maps"))
         EXPECT_EQ(slurp(dir_ / "maps" / name).substr(1, 3), "PNG") << name;
 }
