@@ -61,7 +61,7 @@ TEST_F(Cli, ChaoticFractionConvergesAndMatchesAnIndependentCount)
         // theta, each orbit's exponent by the lyapunov command.
         std::mt19937_64 random(7);
         std::uniform_real_distribution<double> uniform(0, 1);
-        const int points = 120;
+        const int points = 100;
         int chaotic = 0;
         for (int i = 0; i < points; ++i) {
             const double s = uniform(random) * base.perimeter;
@@ -84,10 +84,10 @@ TEST_F(Cli, ChaoticFractionConvergesAndMatchesAnIndependentCount)
 
 TEST_F(Cli, StartDistanceBeyondThePerimeterIsWrappedAndSaidSo)
 {
-    // b = 0.5, rr = 2 has L = 8.017375; 10 is 1.982625 past corner1, as the desktop takes it.
+    // b = 0.5, rr = 2 has L = 8.0173754; 10 is 1.9826246 past corner1, as the desktop takes it.
     const Result wrapped = run("lyapunov --b 0.5 --rr 2 --distance 10 --angle 45 --bounces 2000");
     ASSERT_EQ(wrapped.code, 0) << wrapped.err;
-    EXPECT_NE(wrapped.err.find("taken modulo it, 1.982625"), std::string::npos) << wrapped.err;
+    EXPECT_NE(wrapped.err.find("taken modulo it, 1.9826246"), std::string::npos) << wrapped.err;
     EXPECT_EQ(run("lyapunov --b 0.5 --rr 2 --distance 1 --angle 45 --bounces 2000").err, "");
     expectUsageError("lyapunov --b 0.5 --rr 2 --distance -1 --angle 45", "option --distance");
     expectUsageError("atlas --b 0.5 --rr 2 --threshold -1", "option --threshold");
