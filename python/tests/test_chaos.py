@@ -59,7 +59,7 @@ def test_atlas_equals_the_atlas_command(cli):
     bs, rrs = [0.5, 0.75, 1.0], [1.0, 3.0]
     grid = vellacor.atlas(bs, rrs, jobs=2, **SETTINGS)
     printed = cli("atlas", "--b", "0.5:1:0.25", "--rr", "1:3:2", "--ics", 16, "--bounces", 4000,
-                  "--threshold", 0.02, "--jobs", 1).splitlines()
+                  "--threshold", 0.02, "--jobs", 1).splitlines()[1:]  # after the settings line
     header = printed[0].split(",")
     assert sorted(header) == sorted(grid)
     for i, j in np.ndindex(len(bs), len(rrs)):
