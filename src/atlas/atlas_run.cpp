@@ -1,6 +1,13 @@
 #include "atlas/atlas_run.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -80,16 +87,37 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
             halt = true;
         }
     };
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), units);
     std::vector<std::thread> threads;
-    const std::size_t extra = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), units);
-    for (std::size_t i = 1; i < extra; ++i)
-        threads.emplace_back(worker);
-    worker();
+    std::string refused;
+    try {
+        threads.reserve(wanted);
+        for (std::size_t i = 1; i < wanted; ++i)
+            threads.emplace_back(worker);
+    } catch (const std::exception& e) {
+        // Out of threads or memory: the ones running stop, nothing is half written.
+        refused = "cannot start thread " + std::to_string(threads.size() + 2) + " of " + std::to_string(wanted)
+                  + " (" + e.what() + "): ask for fewer threads";
+        halt = true;
+    }
+    if (refused.empty())
+        worker();
     for (std::thread& t : threads)
         t.join();
+    if (!refused.empty())
+        throw std::runtime_error(refused);
     if (failure)
         std::rethrow_exception(failure);
     return nextOut == tables.size();
+}
+
+AtlasMemory atlasMemory(const AtlasGrid& grid, const ChaosSettings& settings)
+{
+    const std::uint64_t starts = static_cast<std::uint64_t>(std::max(settings.startPoints, 1));
+    AtlasMemory m;
+    m.perJob = (starts + 1) * (sizeof(OrbitChaos) + sizeof(PhasePoint)) + (std::uint64_t(1) << 20);
+    m.fixed = (std::uint64_t(64) << 20) + grid.size() * (sizeof(AtlasRow) + 64);
+    return m;
 }
 
 namespace {
@@ -179,23 +207,12 @@ std::map<std::string, std::size_t> gridKeys(const AtlasGrid& grid)
     return keys;
 }
 
-// Writes beside the target and renames over it: a failure leaves what was there.
+// Written whole beside the target and renamed over it: a failure leaves what was there.
 void replaceFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out)
-            throw fileError(temporary, "cannot be written");
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        throw fileError(path, "cannot be replaced");
-    }
+    std::string error;
+    if (!writeWholeFile(path, text, error))
+        throw std::runtime_error(error);
 }
 
 std::string fileText(const std::string& settingsLine, const std::vector<std::string>& lines)
@@ -214,11 +231,109 @@ std::string settingValue(const AtlasSettings& settings, const std::string& key)
     return {};
 }
 
+// "bounces=200000 there, 100000 here; ...": what differs between two settings lines.
+std::string settingsDifference(const std::string& there, const std::string& here)
+{
+    AtlasSettings a, b;
+    try {
+        a = parseAtlasSettingsLine(there);
+        b = parseAtlasSettingsLine(here);
+    } catch (const std::invalid_argument&) {
+        return "'" + there + "', not '" + here + "'";
+    }
+    std::string text;
+    auto note = [&](const std::string& key) {
+        const std::string x = settingValue(a, key), y = settingValue(b, key);
+        if (x != y && text.find(key + "=") == std::string::npos)
+            text += (text.empty() ? "" : "; ") + key + "=" + (x.empty() ? "(none)" : x) + " there, "
+                    + (y.empty() ? "(none)" : y) + " here";
+    };
+    for (const auto& [key, value] : a)
+        note(key);
+    for (const auto& [key, value] : b)
+        note(key);
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// The atlas file open for one run, closed (and so unlocked) at its end.
+struct OpenFile {
+    int fd = -1;
+    ~OpenFile()
+    {
+        if (fd > STDERR_FILENO)
+            ::close(fd);
+    }
+};
+
+// One writer per file: a second run on the same file would interleave its
+// rows with ours. A POSIX lock, so that the refusal can name the holder.
+void lockWholeFile(int fd, const std::string& path, AtlasLocking locking)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &lock) == 0)
+        return;
+    const int err = errno;
+    if (err == EACCES || err == EAGAIN) {
+        struct flock holder = lock;
+        std::string who = "another process";
+        if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0)
+            who = "process " + std::to_string(holder.l_pid);
+        throw fileError(path, "is being written by " + who
+                                  + ", which holds its lock: two runs on one file would mix their rows; wait for "
+                                    "it to end, or stop it");
+    }
+    if (locking == AtlasLocking::Optional)
+        return;
+    throw fileError(path, std::string("cannot be locked (") + std::strerror(err)
+                              + "): its file system refuses locks, so nothing would keep a second run from writing "
+                                "into it at the same time; add --no-lock to go on knowing that");
+}
+
+std::string readDescriptor(int fd, const std::string& path)
+{
+    std::string text;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw fileError(path, std::string("cannot be read: ") + std::strerror(errno));
+        if (n == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+// Standard output, a device or a FIFO: written straight through, never read.
+int openStream(const std::string& path, bool resume)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return -1;
+    if (resume)
+        throw fileError(path, "is not a regular file: --resume needs one to go on with");
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+        throw fileError(path, S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw fileError(path, errno == ENXIO ? std::string("is a FIFO that nobody reads") : std::strerror(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const ChaosSettings& settings,
                           const Shard& shard, int jobs, bool resume, const StopCheck& stop,
-                          const AtlasProgress& progress)
+                          const AtlasProgress& progress, AtlasLocking locking)
 {
     checkAtlasGrid(grid);
     checkChaosSettings(settings);
@@ -228,21 +343,36 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
     for (std::size_t i = 0; i < grid.size(); ++i)
         if (shard.owns(i))
             tables.push_back(i);
-    std::FILE* out = stdout;
     AtlasRunResult result;
-    const bool toFile = !path.empty();
+    const std::string shownPath = path.empty() ? std::string("standard output") : path;
+    OpenFile out;
     bool headed = false;
 
-    if (toFile && fs::exists(path)) {
-        const AtlasFileText existing = readAtlasFile(path);
+    if (path.empty()) {
+        if (resume)
+            throw fileError(shownPath, "cannot be resumed: --resume needs a file");
+        out.fd = STDOUT_FILENO;
+    } else if ((out.fd = openStream(path, resume)) < 0) {
+        const bool existed = ::access(path.c_str(), F_OK) == 0;
+        out.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (out.fd < 0)
+            throw fileError(path, std::string("cannot be opened for writing: ") + std::strerror(errno));
+        try {
+            lockWholeFile(out.fd, path, locking);
+        } catch (...) {
+            if (!existed)
+                ::unlink(path.c_str());
+            throw;
+        }
+        // Read only under the lock: what stands cannot change behind our back.
+        const AtlasFileText existing = readAtlasFile(path, readDescriptor(out.fd, path));
         if (!resume && !existing.rows.empty())
             throw fileError(path, "already holds " + std::to_string(existing.rows.size())
                                       + " rows: add --resume to go on with it, or remove it");
         if (resume) {
             if (!existing.settingsLine.empty() && existing.settingsLine != settingsLine)
-                throw fileError(path, "was made with other settings: '" + existing.settingsLine + "', not '"
-                                          + settingsLine + "': resume with the options it was made with, or write "
-                                                           "another file");
+                throw fileError(path, "was made with other settings (" + settingsDifference(existing.settingsLine, settingsLine)
+                                          + "): resume with the options it was made with, or write another file");
             // A run writes its tables in grid order: what stands is the first of them.
             for (std::size_t i = 0; i < existing.rows.size(); ++i) {
                 const std::string& key = existing.rows[i].first;
@@ -257,39 +387,34 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
             }
             result.kept = existing.rows.size();
             headed = existing.headed;
-            // A row cut off by a kill is computed again.
-            if (existing.partialTail)
-                fs::resize_file(path, existing.completeBytes);
         }
-        out = std::fopen(path.c_str(), headed ? "ab" : "wb");
-    } else if (toFile) {
-        out = std::fopen(path.c_str(), "wb");
+        // A row cut off by a kill is computed again.
+        const off_t keep = headed ? static_cast<off_t>(existing.completeBytes) : 0;
+        if (::ftruncate(out.fd, keep) != 0 || ::lseek(out.fd, keep, SEEK_SET) < 0)
+            throw fileError(path, std::strerror(errno));
     }
-    if (!out)
-        throw fileError(path, "cannot be opened for writing");
+    auto put = [&](const std::string& text) {
+        if (!writeAll(out.fd, text))
+            throw fileError(shownPath, std::strerror(errno));
+    };
     if (!headed)
-        std::fprintf(out, "%s\n%s\n", settingsLine.c_str(), atlasHeader().c_str());
-    std::fflush(out);
+        put(settingsLine + "\n" + atlasHeader() + "\n");
 
     tables.erase(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(result.kept));
-    bool writeFailed = false;
-    try {
-        result.stopped = !runAtlasTables(
-            grid, tables, settings, jobs, stop,
-            [&](std::size_t, const AtlasRow& row) {
-                writeFailed = writeFailed || std::fprintf(out, "%s\n", csvRow(row).c_str()) < 0 || std::fflush(out) != 0;
-                ++result.computed;
-            },
-            progress);
-    } catch (...) {
-        if (out != stdout)
-            std::fclose(out);
-        throw;
+    // A failed write is thrown from the sink, which ends the run at once.
+    result.stopped = !runAtlasTables(
+        grid, tables, settings, jobs, stop,
+        [&](std::size_t, const AtlasRow& row) {
+            put(csvRow(row) + "\n");
+            ++result.computed;
+        },
+        progress);
+    if (out.fd > STDERR_FILENO) {
+        const int fd = out.fd;
+        out.fd = -1;
+        if (::close(fd) != 0)
+            throw fileError(shownPath, std::strerror(errno));
     }
-    if (out != stdout && std::fclose(out) != 0)
-        writeFailed = true;
-    if (writeFailed)
-        throw fileError(toFile ? path : "standard output", "a row could not be written");
     return result;
 }
 
@@ -316,8 +441,8 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
             settingsLine = file.settingsLine;
             firstInput = path;
         } else if (file.settingsLine != settingsLine) {
-            throw fileError(path, "was made with other settings than '" + firstInput + "': '" + file.settingsLine
-                                      + "', not '" + settingsLine + "'");
+            throw fileError(path, "was made with other settings than '" + firstInput + "' ("
+                                      + settingsDifference(file.settingsLine, settingsLine) + ")");
         }
         std::pair<double, double> previous{-1.0, -1.0};
         for (std::size_t i = 0; i < file.rows.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "atlas/atlas_row.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,20 +22,36 @@ using AtlasRowSink = std::function<void(std::size_t table, const AtlasRow& row)>
 bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& tables, const ChaosSettings& settings,
                     int jobs, const StopCheck& stop, const AtlasRowSink& onRow, const AtlasProgress& progress = {});
 
+// The most memory a run may take, for a check before it starts: a job holds
+// the class of every start point of the table it works on until the table is
+// summed up.
+struct AtlasMemory {
+    std::uint64_t fixed = 0, perJob = 0;
+};
+AtlasMemory atlasMemory(const AtlasGrid& grid, const ChaosSettings& settings);
+
 struct AtlasRunResult {
     std::size_t computed = 0; // rows written by this run
     std::size_t kept = 0;     // rows found in the file and skipped
     bool stopped = false;
 };
 
-// The header and the rows of the shard's tables into path, each row flushed
-// as it is out, so a killed run loses only the tables in flight. An empty
-// path writes to standard output. With resume, the rows already in the file
-// stay and their tables are skipped; without it, a file that holds rows is
-// left alone. Throws std::runtime_error with a message naming the file.
+// Optional: go on where the file system refuses locks.
+enum class AtlasLocking { Required, Optional };
+
+// The settings line, the column names and the rows of the shard's tables
+// into path, each row written as it is out, so a killed run loses only the
+// tables in flight. A regular file (or a path to create) is locked for the
+// whole run: a second run on it is refused, naming the process that holds it.
+// An empty path writes to standard output; a character device or a FIFO with
+// a reader is written straight through and never read. With resume, the rows
+// already in the file must be this run's first ones (same settings, grid
+// order, every field as written here); they stay and their tables are
+// skipped. Without it, a file that holds rows is left alone. A failed write
+// ends the run at once. Throws std::runtime_error with a message naming the file.
 AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const ChaosSettings& settings,
                           const Shard& shard, int jobs, bool resume, const StopCheck& stop = {},
-                          const AtlasProgress& progress = {});
+                          const AtlasProgress& progress = {}, AtlasLocking locking = AtlasLocking::Required);
 
 // Every row of an atlas file, each field checked.
 std::vector<AtlasRow> readAtlasRows(const std::string& path);

@@ -27,8 +27,9 @@ QList<QCommandLineOption> pointOptions()
 ProgramState stateAtPoint(const Options& options)
 {
     ProgramState state;
-    state.bTyped = options.real("b");
-    buildGeometry(state.geometry, state.window, state.bTyped, options.real("rr"));
+    const TableOption table = tableOption(options);
+    state.bTyped = table.b;
+    buildGeometry(state.geometry, state.window, state.bTyped, table.rr);
     state.cursorS = options.real("distance");
     state.cursorTheta = pointRadians(options.real("angle"));
     return state;
@@ -36,7 +37,7 @@ ProgramState stateAtPoint(const Options& options)
 
 int sensitivity(const Options& options)
 {
-    return options.isSet("sensitivity") ? options.integer("sensitivity") : -50;
+    return options.isSet("sensitivity") ? wholeOption(options, "sensitivity", -100, 10) : -50;
 }
 
 void printLine(const std::string& text)
@@ -67,12 +68,13 @@ int runAnalyse(const Options& options)
 {
     ProgramState state = stateAtPoint(options);
     const int position = sensitivity(options);
-    const std::string period = options.isSet("period") ? options.text("period").toStdString() : "0";
+    // Every box's text is checked here, before the analysis writes a file.
+    const std::string period = options.isSet("period") ? std::to_string(wholeOption(options, "period", 0, 1000000)) : "0";
     LyapunovPanel panel;
     if (options.isSet("blocksize"))
-        panel.edit1 = options.text("blocksize").toStdString();
+        panel.edit1 = std::to_string(wholeOption(options, "blocksize", 1, 100000000));
     if (options.isSet("blocks"))
-        panel.edit2 = options.text("blocks").toStdString();
+        panel.edit2 = std::to_string(wholeOption(options, "blocks", 1, 1000000));
     panel.checkBox4 = options.isSet("graph");
     panel.stop = interruptCheck();
     const bool cutStart = options.isSet("fit-start"), cutEnd = options.isSet("fit-end-cut");

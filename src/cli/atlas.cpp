@@ -174,15 +174,7 @@ QList<QCommandLineOption> lyapunovOptions()
 
 int runLyapunov(const Options& options)
 {
-    const double b = options.real("b"), rr = options.real("rr");
-    asUsage("b", options.text("b"), [&] {
-        checkTable(b, 1);
-        return 0;
-    });
-    asUsage("rr", options.text("rr"), [&] {
-        checkTable(1, rr);
-        return 0;
-    });
+    const auto [b, rr] = tableOption(options);
     const double typedDistance = options.real("distance"), angle = options.real("angle");
     if (!(angle > 0 && angle < 180))
         throw UsageError("option --angle: '" + options.text("angle").toStdString()
@@ -201,12 +193,17 @@ int runLyapunov(const Options& options)
     BilliardState st;
     placeBall(st, g, distance, std::cos(angle * kPi / 180.0));
     const LyapunovEstimate e = lyapunovExponent(st, g, bounces, transient, interruptCheck());
-    if (e.stopped && e.bounces == 0)
+    // Stopped early, the estimate is not over the bounces asked for, and its
+    // error is not known: nothing is printed rather than a number that looks whole.
+    if (e.stopped) {
+        std::fprintf(stderr, "vellacor-cli: stopped after %ld of %ld bounces: no exponent printed\n", e.bounces,
+                     bounces);
         return kInterruptedExitCode;
+    }
     std::printf("lambda %s\nstderr %s\nmean_flight %s\nlambda_per_length %s\nbounces %ld\n",
                 atlasNumber(e.lambda).c_str(), atlasNumber(e.stderror).c_str(), atlasNumber(e.meanFlight).c_str(),
                 atlasNumber(e.lambdaPerLength).c_str(), e.bounces);
-    return e.stopped ? kInterruptedExitCode : 0;
+    return 0;
 }
 
 QList<QCommandLineOption> atlasOptions()
@@ -224,8 +221,11 @@ QList<QCommandLineOption> atlasOptions()
         valueOption("rr-axis", "the maps' rr axis: linear (default) or log-minus-one, log10(rr - 1)", "AXIS"),
         valueOption("map", "draw the heat maps of the atlas FILE into --png-dir, computing nothing", "FILE"),
         valueOption("jobs", "threads at once (default: the number of cores)", "J"),
+        maxMemoryOption(),
         valueOption("shard", "compute only the tables whose index modulo K is I", "I/K"),
         QCommandLineOption("resume", "keep the rows already in FILE and compute the rest"),
+        QCommandLineOption("no-lock", "write FILE even where its file system refuses locks (then no other run may "
+                                      "write it at the same time)"),
         valueOption("merge", "write the rows of the shard files that follow in grid order into FILE", "FILE"),
     };
 }
@@ -271,8 +271,11 @@ int runAtlas(const Options& options)
         checkHeatMapsPossible(options.text("png-dir"));
     const ShardOption shard = shardOption(options);
 
-    const AtlasRunResult result = writeAtlas(out, grid, settings, Shard{shard.index, shard.count},
-                                             jobsOption(options), resume, interruptCheck(), showProgress);
+    const AtlasMemory memory = atlasMemory(grid, settings);
+    const int jobs = jobsWithinMemory(jobsOption(options), memory.fixed, memory.perJob, memoryLimitOption(options),
+                                      "give fewer --ics");
+    const AtlasRunResult result = writeAtlas(out, grid, settings, Shard{shard.index, shard.count}, jobs, resume, interruptCheck(), showProgress,
+                                             options.isSet("no-lock") ? AtlasLocking::Optional : AtlasLocking::Required);
     if (result.stopped)
         return kInterruptedExitCode;
     if (maps)

@@ -4,6 +4,7 @@
 #include "cli/atlas.h"
 #include "cli/commands.h"
 #include "cli/figure.h"
+#include "cli/interrupt.h"
 #include "cli/portrait.h"
 #include "cli/series.h"
 
@@ -110,8 +111,11 @@ int runCommandLine(const QStringList& args)
     QStringList known;
     for (const auto& option : found->second.options)
         known << option.names();
+    installSignalHandlers();
     try {
-        return found->second.run(Options(parser, known));
+        const int code = found->second.run(Options(parser, known));
+        checkStandardOutput();
+        return exitCodeAfterSignals(code);
     } catch (const UsageError& e) {
         return usageError(e.what());
     } catch (const std::exception& e) {

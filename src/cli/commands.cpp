@@ -8,10 +8,28 @@
 #include "platform/number_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <thread>
+#include <tuple>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+OutputError::OutputError(int err) : std::runtime_error(std::string("standard output: ") + std::strerror(err)) {}
+
+void checkStandardOutput()
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    if (!flushed || std::ferror(stdout))
+        throw OutputError(err ? err : EIO);
+}
 
 QCommandLineOption valueOption(const char* name, const char* help, const char* valueName)
 {
@@ -93,14 +111,150 @@ std::vector<double> numberList(const Options& options, const QString& name, int 
     return numberList(name, options.text(name), count);
 }
 
+int usableCores()
+{
+    // The cores this process may run on: a Slurm task or taskset sees its share, not the machine.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int jobsOption(const Options& options)
 {
+    const int cores = usableCores();
     if (!options.isSet("jobs"))
-        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        return cores;
     const int jobs = options.integer("jobs");
     if (jobs < 1)
         throw UsageError("option --jobs: '" + options.text("jobs").toStdString() + "' is not a positive count");
+    // More threads than cores add memory and no speed.
+    if (jobs > cores) {
+        std::fprintf(stderr, "vellacor-cli: --jobs %d capped at the %d cores this process may use\n", jobs, cores);
+        return cores;
+    }
     return jobs;
+}
+
+namespace {
+
+std::uint64_t cgroupMemoryMax()
+{
+    // cgroup v2, then v1; "max" or a huge number means none.
+    for (const char* file : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        if (std::FILE* f = std::fopen(file, "r")) {
+            unsigned long long v = 0;
+            const bool read = std::fscanf(f, "%llu", &v) == 1;
+            std::fclose(f);
+            if (read && v > 0 && v < (1ULL << 60))
+                return v;
+        }
+    }
+    return UINT64_MAX;
+}
+
+std::uint64_t addressSpaceLeft()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    // What the program's own code and libraries take counts against it too.
+    unsigned long long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+} // namespace
+
+std::string memoryText(std::uint64_t bytes)
+{
+    char text[32];
+    if (bytes >= (1ULL << 30))
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1ULL << 30));
+    else
+        std::snprintf(text, sizeof text, "%.0f MB", std::ceil(static_cast<double>(bytes) / (1ULL << 20)));
+    return text;
+}
+
+std::uint64_t memoryLimitOption(const Options& options)
+{
+    if (options.isSet("max-memory")) {
+        const std::string text = options.text("max-memory").toStdString();
+        double number = 0;
+        std::size_t used = 0;
+        try {
+            number = std::stod(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        const std::string unit = text.substr(used);
+        const double scale = unit.empty() ? 1.0
+                             : unit == "K" ? 1024.0
+                             : unit == "M" ? 1024.0 * 1024
+                             : unit == "G" ? 1024.0 * 1024 * 1024
+                             : unit == "T" ? 1024.0 * 1024 * 1024 * 1024
+                                           : 0.0;
+        if (used == 0 || !(scale > 0) || !(number > 0) || !std::isfinite(number) || number * scale > 1e19)
+            throw UsageError("option --max-memory: '" + text + "' is not a size such as 4G, 500M or 1000000");
+        return static_cast<std::uint64_t>(number * scale);
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const std::uint64_t halfRam = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize / 2 : UINT64_MAX;
+    return std::min({halfRam, cgroupMemoryMax(), addressSpaceLeft()});
+}
+
+QCommandLineOption maxMemoryOption()
+{
+    return valueOption("max-memory",
+                       "refuse a run whose memory would pass this size, such as 4G or 500M (default: the least of "
+                       "half the RAM, the cgroup's memory.max and the address-space limit)",
+                       "SIZE");
+}
+
+int jobsWithinMemory(int jobs, std::uint64_t fixedBytes, std::uint64_t perJobBytes, std::uint64_t limit,
+                     const std::string& shrink)
+{
+    auto need = [&](int j) { return fixedBytes + perJobBytes * static_cast<std::uint64_t>(j); };
+    if (need(1) > limit)
+        throw UsageError("option --max-memory: the run needs about " + memoryText(need(1)) + ", more than the limit of "
+                         + memoryText(limit) + ": " + shrink + ", or raise --max-memory if the memory is there");
+    if (need(jobs) <= limit)
+        return jobs;
+    const int fit = static_cast<int>(std::min<std::uint64_t>((limit - fixedBytes) / std::max<std::uint64_t>(perJobBytes, 1),
+                                                            static_cast<std::uint64_t>(jobs)));
+    std::fprintf(stderr, "vellacor-cli: %d jobs would need about %s, more than the limit of %s: running %d\n", jobs,
+                 memoryText(need(jobs)).c_str(), memoryText(limit).c_str(), fit);
+    return fit;
+}
+
+TableOption tableOption(const Options& options)
+{
+    const TableOption t{options.real("b"), options.real("rr")};
+    // Each alone against a table the engine holds, so that the message names its option.
+    for (const auto& [name, b, rr] : {std::tuple{"b", t.b, 1.0}, std::tuple{"rr", kMaxB, t.rr}}) {
+        try {
+            checkTableRange(b, rr);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError("option --" + std::string(name) + ": '" + options.text(name).toStdString()
+                             + "': " + e.what());
+        }
+    }
+    return t;
+}
+
+int wholeOption(const Options& options, const char* name, long least, long most)
+{
+    const int n = options.integer(name);
+    if (n < least || n > most)
+        throw UsageError("option --" + std::string(name) + ": '" + options.text(name).toStdString()
+                         + "' must be a whole number from " + std::to_string(least) + " to " + std::to_string(most));
+    return n;
 }
 
 std::string Options::boxText(const QString& name) const
@@ -139,8 +293,7 @@ void showProgress(std::size_t done, std::size_t total)
 
 int runGeometry(const Options& options)
 {
-    const double b = options.real("b");
-    const double rr = options.real("rr");
+    const auto [b, rr] = tableOption(options);
     TableGeometry g;
     PhaseWindow window;
     buildGeometry(g, window, b, rr);
@@ -161,11 +314,10 @@ int runGeometry(const Options& options)
 
 int runTrace(const Options& options)
 {
-    const double b = options.real("b");
-    const double rr = options.real("rr");
+    const auto [b, rr] = tableOption(options);
     const double distance = options.real("distance");
     const double angle = options.real("angle");
-    const int bounces = options.integer("bounces");
+    const int bounces = wholeOption(options, "bounces", 0, std::numeric_limits<int>::max());
     const bool lastOnly = options.isSet("last-only");
 
     TableGeometry g;
@@ -182,7 +334,10 @@ int runTrace(const Options& options)
     launch(st, g, window, dataFile, b);
     std::int64_t done = 0;
     try {
-        done = runOrbit(st, g, bounces, interruptCheck(), [&](const BilliardState& hit) {
+        // A failed write (a full disk, a closed pipe) ends the run at once.
+        const StopCheck interrupt = interruptCheck();
+        const StopCheck stop = [&] { return interrupt() || dataFile.writeErrno != 0; };
+        done = runOrbit(st, g, bounces, stop, [&](const BilliardState& hit) {
             if (!lastOnly)
                 writeRunDataRow(dataFile, hit.hitX, hit.hitY, hit.s, hit.theta);
         });
@@ -192,6 +347,8 @@ int runTrace(const Options& options)
         return 1;
     }
     closeRunDataFile(dataFile);
+    if (dataFile.writeErrno != 0)
+        throw OutputError(dataFile.writeErrno);
     if (lastOnly) {
         std::fclose(sink);
         if (done > 0) {

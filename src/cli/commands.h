@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A write to standard output that the system refused: exit code 1 with the
+// system's message alone.
+struct OutputError : std::runtime_error {
+    explicit OutputError(int err);
+};
+// Flushes standard output; throws OutputError when any write to it failed.
+void checkStandardOutput();
 
 // Typed access to the options of one command; every failure names the option
 // and the text.
@@ -42,14 +51,36 @@ private:
 std::vector<double> numberList(const QString& option, const QString& text, int count);
 std::vector<double> numberList(const Options& options, const QString& name, int count);
 
-// --jobs J: at least 1; the number of cores when not given.
+// The cores this process may run on.
+int usableCores();
+// --jobs J: at least 1, at most the cores (capped with a note on standard
+// error); the number of cores when not given.
 int jobsOption(const Options& options);
+
+// --max-memory SIZE: the bytes a run may take; by default the least of half
+// the RAM, the cgroup's memory.max and what RLIMIT_AS leaves.
+QCommandLineOption maxMemoryOption();
+std::uint64_t memoryLimitOption(const Options& options);
+std::string memoryText(std::uint64_t bytes);
+// The jobs whose memory (fixed + per job each) fits the limit: `jobs`, or
+// fewer with a note on standard error. Throws UsageError, saying to `shrink`,
+// when one job does not fit.
+int jobsWithinMemory(int jobs, std::uint64_t fixedBytes, std::uint64_t perJobBytes, std::uint64_t limit,
+                     const std::string& shrink);
 
 // An option that takes a value, as every command declares its options.
 QCommandLineOption valueOption(const char* name, const char* help, const char* valueName);
 
 // --b and --rr: the table.
 QList<QCommandLineOption> tableOptions();
+// Their values, checked against the tables the engine holds (UsageError
+// naming the option otherwise).
+struct TableOption {
+    double b, rr;
+};
+TableOption tableOption(const Options& options);
+// A whole-number option from least to most, UsageError naming it otherwise.
+int wholeOption(const Options& options, const char* name, long least, long most);
 // --distance and --angle: the launch.
 QList<QCommandLineOption> launchOptions();
 

@@ -3,7 +3,9 @@
 #include "cli/interrupt.h"
 #include "figures/figure_frame.h"
 #include "figures/phase_figure.h"
+#include "platform/number_text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -29,10 +31,13 @@ int positive(const Options& options, const char* name, int otherwise)
 template <class Figure>
 void readCommon(const Options& options, Figure& figure)
 {
-    figure.b = options.real("b");
-    figure.rr = options.real("rr");
-    figure.width = positive(options, "width", figure.width);
-    figure.height = positive(options, "height", figure.height);
+    const TableOption table = tableOption(options);
+    figure.b = table.b;
+    figure.rr = table.rr;
+    if (options.isSet("width"))
+        figure.width = wholeOption(options, "width", 200, 20000);
+    if (options.isSet("height"))
+        figure.height = wholeOption(options, "height", 150, 20000);
 }
 
 std::string output(const Options& options)
@@ -41,6 +46,29 @@ std::string output(const Options& options)
     if (!knownFigureEnding(path))
         throw UsageError("option -o: '" + path + "' is no file name ending in .png, .svg or .pdf");
     return path;
+}
+
+// Finite, in order, and within the phase plane widened by its own size on
+// each side: past that the axes would need more ticks than memory holds.
+std::vector<double> windowOption(const Options& options, const PhaseFigure& figure)
+{
+    const std::vector<double> w = numberList(options, "window", 4);
+    TableGeometry g;
+    PhaseWindow shown;
+    buildGeometry(g, shown, figure.b, figure.rr);
+    const PhaseRaster whole = wholePhasePlane(g, figure.coords, 1, 1);
+    const double sSize = whole.sTo - whole.sFrom, ySize = whole.yTo - whole.yFrom;
+    const double sLow = whole.sFrom - sSize, sHigh = whole.sTo + sSize, yLow = whole.yFrom - ySize,
+                 yHigh = whole.yTo + ySize;
+    const bool inside = w[0] >= sLow && w[1] <= sHigh && w[2] >= yLow && w[3] <= yHigh;
+    const bool ordered = w[1] - w[0] >= 1e-9 * sSize && w[3] - w[2] >= 1e-9 * ySize;
+    if (!inside || !ordered) {
+        auto n = [](double v) { return formatGeneral(v, 6, 0); };
+        throw UsageError("option --window: '" + options.text("window").toStdString() + "' needs s from < s to within "
+                         + n(sLow) + " ... " + n(sHigh) + " and lower < upper within " + n(yLow) + " ... " + n(yHigh)
+                         + " (" + (figure.coords == PhaseCoords::cosine ? "cos theta" : "degrees") + ")");
+    }
+    return w;
 }
 
 int runChords(const Options& options)
@@ -79,6 +107,7 @@ QList<QCommandLineOption> figureOptions()
                QCommandLineOption("corners", "draw the four corner curves"),
                valueOption("chords", "draw the table and the first N chords of the one --orbit instead", "N"),
                valueOption("jobs", "orbits run at once (default: the number of cores)", "J"),
+               maxMemoryOption(),
                valueOption("o", "the figure: .png, .svg or .pdf", "FILE"),
            };
 }
@@ -114,11 +143,14 @@ int runFigure(const Options& options)
         figure.colouring = by == "density" ? PhaseColouring::density : PhaseColouring::orbit;
     }
     if (options.isSet("window"))
-        figure.window = numberList(options, "window", 4);
+        figure.window = windowOption(options, figure);
     if (options.isSet("title"))
         figure.title = options.text("title").toStdString();
     figure.cornerCurves = options.isSet("corners");
-    figure.jobs = jobsOption(options);
+    // A raster of counts per job, and about three more for the pictures made from it.
+    const std::uint64_t raster = std::uint64_t(figure.width) * std::uint64_t(figure.height) * 4 + (std::uint64_t(2) << 20);
+    figure.jobs = jobsWithinMemory(jobsOption(options), 3 * raster + (std::uint64_t(64) << 20), raster,
+                                   memoryLimitOption(options), "give a smaller --width and --height");
     const std::string path = output(options);
     if (const std::string problem = phaseFigureProblem(figure); !problem.empty())
         throw UsageError(problem);

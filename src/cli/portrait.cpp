@@ -6,6 +6,7 @@
 #include "phase/panel.h"
 #include "phase/zoom.h"
 #include "platform/conversion.h"
+#include "platform/file_io.h"
 
 #include <QDir>
 #include <QStringList>
@@ -52,6 +53,7 @@ struct PortraitRequest {
 PortraitRequest readRequest(const Options& options)
 {
     PortraitRequest r;
+    tableOption(options);
     // The boxes get the texts the user would type: numbers with '.'.
     r.texts.b = options.boxText("b");
     r.texts.rr = options.boxText("rr");
@@ -111,7 +113,13 @@ int runPortrait(const Options& options)
     ProgramState state;
     Canvas phase(kPhaseImageWidth, kPhaseImageHeight);
     MainView view;
-    view.stop = interruptCheck();
+    // A failed write of "adat.dat" ends the run at once.
+    const StopCheck interrupt = interruptCheck();
+    view.stop = [&] { return interrupt() || state.dataFile.writeErrno != 0; };
+    auto checkDataFile = [&] {
+        if (const int err = state.dataFile.writeErrno ? state.dataFile.writeErrno : state.dataFile.failedErrno)
+            throw std::runtime_error(fileErrorText(state.dataFile.writeErrno ? "write" : "create", kRunDataFileName, err));
+    };
     try {
         enterParameters(state, r.texts, view);
         if (r.hasWindow) {
@@ -121,6 +129,7 @@ int runPortrait(const Options& options)
             state.window.px = r.window[3];
         }
         runGo(state, phase, r.texts, r.controls, view);
+        checkDataFile();
         std::printf("%s\n", portraitName(state).c_str());
         if (!r.zoom.empty() && !interrupted()) {
             state.cursorS = r.cursor[0];
@@ -132,6 +141,7 @@ int runPortrait(const Options& options)
             if (releaseAction(state, MouseButton::Right, x, y) != ReleaseAction::Zoom)
                 throw UsageError("option --zoom: a drag along one row or column is no zoom");
             zoomTo(state, phase, x, y, r.controls, view);
+            checkDataFile();
             std::printf("%s\n", portraitName(state).c_str());
         }
     } catch (const BounceProblem& e) {

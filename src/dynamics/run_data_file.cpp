@@ -105,10 +105,17 @@ char* appendSignedExp(char* out, double v)
     return std::to_chars(out, out + 24, a, std::chars_format::scientific, 6).ptr;
 }
 
+void put(RunDataFile& file, const char* bytes, std::size_t size)
+{
+    errno = 0;
+    if (file.writeErrno == 0 && size > 0 && std::fwrite(bytes, 1, size, file.stream) != size)
+        file.writeErrno = errno ? errno : EIO;
+}
+
 void flushRows(RunDataFile& file)
 {
     if (file.stream && file.rowsUsed > 0)
-        std::fwrite(file.rows.get(), 1, file.rowsUsed, file.stream);
+        put(file, file.rows.get(), file.rowsUsed);
     file.rowsUsed = 0;
 }
 
@@ -117,7 +124,14 @@ void writeText(RunDataFile& file, const std::string& text)
     if (!file.stream)
         return;
     flushRows(file);
-    std::fwrite(text.data(), 1, text.size(), file.stream);
+    put(file, text.data(), text.size());
+}
+
+void flushStream(RunDataFile& file)
+{
+    errno = 0;
+    if (std::fflush(file.stream) != 0 && file.writeErrno == 0)
+        file.writeErrno = errno ? errno : EIO;
 }
 
 } // namespace
@@ -125,6 +139,7 @@ void writeText(RunDataFile& file, const std::string& text)
 bool openRunDataFile(RunDataFile& file, const std::string& path)
 {
     closeRunDataFile(file);
+    file.writeErrno = 0;
     if (file.redirect) {
         file.stream = file.redirect;
         file.openFailed = false;
@@ -144,10 +159,9 @@ void closeRunDataFile(RunDataFile& file)
     if (!file.stream)
         return;
     flushRows(file);
-    if (file.stream == file.redirect)
-        std::fflush(file.stream);
-    else
-        std::fclose(file.stream);
+    flushStream(file);
+    if (file.stream != file.redirect && std::fclose(file.stream) != 0 && file.writeErrno == 0)
+        file.writeErrno = errno ? errno : EIO;
     file.stream = nullptr;
 }
 
@@ -177,7 +191,7 @@ void writeRunDataLaunch(RunDataFile& file, const BilliardState& st)
     // The launch's lines end the header: on disk now, a reader sees them even
     // while the run that fills the rows has not ended.
     if (file.stream)
-        std::fflush(file.stream);
+        flushStream(file);
 }
 
 int formatRunDataRow(char* buf, double hitX, double hitY, double s, double theta)
@@ -196,7 +210,7 @@ int formatRunDataRow(char* buf, double hitX, double hitY, double s, double theta
 
 void writeRunDataRow(RunDataFile& file, double hitX, double hitY, double s, double theta)
 {
-    if (!file.stream)
+    if (!file.stream || file.writeErrno != 0)
         return;
     if (!file.rows)
         file.rows = std::make_unique<char[]>(kRowBlock);

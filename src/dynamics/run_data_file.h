@@ -17,6 +17,10 @@ struct RunDataFile {
     bool openFailed = false;
     std::string failedPath;
     int failedErrno = 0;
+    // The system's error of the first write that failed since the last open
+    // (a full disk); the rows after it are dropped, and a run checks it to
+    // stop there.
+    int writeErrno = 0;
     // When set, an open writes here instead of the named file (the trace
     // command writes the file's text to standard output).
     std::FILE* redirect = nullptr;

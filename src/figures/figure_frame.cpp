@@ -2,6 +2,7 @@
 
 #include "figures/colour_maps.h"
 #include "figures/ticks.h"
+#include "platform/file_io.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -282,16 +282,21 @@ void removeTimeAndIdentity(QByteArray& pdf)
 // a fraction of the default level's time, for a slightly larger file.
 constexpr int kPngQuality = 85;
 
+// Encoded in memory first, so that the file is written whole through the one
+// writer of whole files, and a full disk is the system's message, not the encoder's.
 void save(const std::string& path, const QByteArray* bytes, const QImage* image)
 {
-    QSaveFile file(qs(path));
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = bytes ? file.write(*bytes) == bytes->size() : image->save(&file, "PNG", kPngQuality);
-    if (!ok || !file.commit())
-        throw std::runtime_error("cannot write '" + path + "': "
-                                 + (file.errorString().isEmpty() ? std::string("write failed")
-                                                                 : file.errorString().toStdString()));
+    QByteArray png;
+    if (!bytes) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image->save(&buffer, "PNG", kPngQuality))
+            throw std::runtime_error("cannot encode the PNG of '" + path + "'");
+        bytes = &png;
+    }
+    std::string error;
+    if (!writeWholeFile(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), error))
+        throw std::runtime_error(error);
 }
 
 } // namespace

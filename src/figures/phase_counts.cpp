@@ -190,8 +190,17 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
         finished.notify_all();
     };
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(work, std::size_t(t));
+    try {
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(work, std::size_t(t));
+    } catch (const std::exception& e) {
+        // Out of threads or memory: the ones started end before the message.
+        stop = true;
+        for (auto& thread : pool)
+            thread.join();
+        throw std::runtime_error("cannot start thread " + std::to_string(pool.size() + 1) + " of "
+                                 + std::to_string(threads) + " (" + e.what() + "): ask for fewer jobs");
+    }
     bool stopped = false;
     {
         std::unique_lock lock(mutex);
@@ -210,11 +219,12 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
 
     PhaseCounts result;
     result.stopped = stopped || stop;
-    result.cells.assign(own[0].data(), own[0].data() + (own[0].data() ? cellCount : 0));
+    // Into the first thread's cells, each other's freed as soon as it is in,
+    // so that the copy at the end finds one raster beside it, not one per job.
     for (std::size_t t = 1; t < own.size(); ++t) {
         for (std::size_t c = 0; c < cellCount; ++c) {
             const std::uint32_t other = own[t].data()[c];
-            std::uint32_t& mine = result.cells[c];
+            std::uint32_t& mine = own[0].data()[c];
             if constexpr (marking == Marking::count)
                 mine = other > std::numeric_limits<std::uint32_t>::max() - mine ? std::numeric_limits<std::uint32_t>::max()
                                                                                  : mine + other;
@@ -223,6 +233,8 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
         }
         own[t] = CellBuffer();
     }
+    result.cells.assign(own[0].data(), own[0].data() + (own[0].data() ? cellCount : 0));
+    own[0] = CellBuffer();
     if (result.cells.empty())
         result.cells.assign(cellCount, 0);
     return result;

@@ -31,6 +31,9 @@ void prepareMarks(ProgramState& state, Canvas& phaseImage, const RunControls& co
 
 std::string takeDataFileFailure(ProgramState& state)
 {
+    if (state.dataFile.writeErrno != 0)
+        return fileErrorText("write", kRunDataFileName,
+                             std::string(std::strerror(state.dataFile.writeErrno)) + ". The rows after that are missing.");
     if (!state.dataFile.openFailed)
         return {};
     state.dataFile.openFailed = false;

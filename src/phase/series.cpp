@@ -138,10 +138,20 @@ class Workers {
 public:
     Workers(int count, const RunControls& controls) : controls_(controls)
     {
-        for (int t = 0; t < count; ++t)
-            threads_.emplace_back([this] { work(); });
+        try {
+            for (int t = 0; t < count; ++t)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::exception& e) {
+            // Out of threads or memory: the ones started end before the message.
+            const std::size_t started = threads_.size();
+            shutDown();
+            throw std::runtime_error("cannot start thread " + std::to_string(started + 1) + " of "
+                                     + std::to_string(count) + " (" + e.what() + "): ask for fewer jobs");
+        }
     }
-    ~Workers()
+    ~Workers() { shutDown(); }
+
+    void shutDown()
     {
         {
             std::lock_guard lock(mutex_);
@@ -151,6 +161,7 @@ public:
         wake_.notify_all();
         for (std::thread& t : threads_)
             t.join();
+        threads_.clear();
     }
 
     void add(Slot* slot)

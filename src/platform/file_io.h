@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -10,11 +9,20 @@ std::string fileErrorText(std::string_view verb, const std::string& path, std::s
 // The same with the system's text for errno value `err`.
 std::string fileErrorText(std::string_view verb, const std::string& path, int err);
 
-// A file written into a new file beside `path` and renamed over `path` only
-// when all of it was written and closed, so that a full disk or a killed
-// process never leaves a half file under a name that a load or a reader
-// trusts; `path` keeps what it held until then. Not committed, the new file
-// is removed.
+// A file written whole or not at all, the one way every output that is
+// written at its end reaches its place:
+// - a regular file (or a path to create) is written into a new file beside it,
+//   named ".NAME.HOST.PID.N.part", and renamed over it only when all of it was
+//   written and closed, so that a full disk or a killed process never leaves a
+//   half file under a name that a load or a reader trusts; until then `path`
+//   keeps what it held. A symbolic link has the file it points to replaced
+//   and stays a link.
+// - a character device or a FIFO with a reader (standard output, /dev/null)
+//   is written straight through; it is never renamed over.
+// - anything else (a folder, a block device, a socket, a FIFO nobody reads) is
+//   refused before a byte is written.
+// Not committed, the new file is removed; the new files of a process that was
+// killed outright are removed by the next writer of the same name on the host.
 class WholeFileWriter {
 public:
     explicit WholeFileWriter(std::string path);
@@ -22,17 +30,31 @@ public:
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
 
-    void write(std::string_view bytes);
+    // False once anything failed (later writes do nothing): a caller with
+    // much to write stops at the first failure.
+    bool write(std::string_view bytes);
+    bool ok() const { return reason_.empty() && err_ == 0; }
     // Closes and renames; false with the message in `error` when any step
     // of the file failed.
     bool commit(std::string& error);
 
 private:
-    std::string path_, part_;
-    std::FILE* f_ = nullptr;
+    void fail(int err);
+    std::string path_, target_, part_;
+    int fd_ = -1;
     int err_ = 0;
-    bool created_ = false;
+    std::string reason_; // a refusal that is not a system error
+    bool straight_ = false;
+    int slot_ = -1;
 };
 
 // The whole of `bytes` through a WholeFileWriter.
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// Removes every new file of this process not yet renamed. Safe in a signal
+// handler: a fatal signal's handler calls it before the process ends.
+void removeTemporaryFiles() noexcept;
+
+// The whole of `bytes` to a file descriptor, again after an interruption;
+// false with errno set when the system refused.
+bool writeAll(int fd, std::string_view bytes);

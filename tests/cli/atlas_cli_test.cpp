@@ -125,7 +125,7 @@ TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
     for (int signal : {SIGINT, SIGKILL}) {
         const std::string name = signal == SIGINT ? "interrupted.csv" : "killed.csv";
         const pid_t pid = spawn(dir_, grid + " --out " + name);
-        while (lineCount(dir_ / name) < 3 && waitpid(pid, nullptr, WNOHANG) == 0)
+        while (lineCount(dir_ / name) < 4 && waitpid(pid, nullptr, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         kill(pid, signal);
         int status = 0;
@@ -133,13 +133,13 @@ TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
         if (signal == SIGINT && WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 130) << slurp(dir_ / "err.txt");
         }
-        EXPECT_GE(lineCount(dir_ / name), 3u);
+        EXPECT_GE(lineCount(dir_ / name), 4u);
         const Result resumed = run(grid + " --out " + name + " --resume");
         ASSERT_EQ(resumed.code, 0) << resumed.err;
     }
     ASSERT_EQ(run(grid + " --out whole.csv").code, 0);
     const std::string whole = slurp(dir_ / "whole.csv");
-    EXPECT_EQ(lineCount(dir_ / "whole.csv"), 2u + 6 * 4); // settings, header, rows
+    EXPECT_EQ(lineCount(dir_ / "whole.csv"), 2u + 6 * 4);
     EXPECT_EQ(slurp(dir_ / "interrupted.csv"), whole);
     EXPECT_EQ(slurp(dir_ / "killed.csv"), whole);
 }

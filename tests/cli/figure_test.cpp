@@ -28,7 +28,7 @@ TEST_F(Cli, FigureRefusesBadRequestsBeforeWritingAnything)
         {"figure --b 0.5 --rr 2 --orbit 1,45 --coords polar -o f.png", "--coords"},
         {"figure --b 0.5 --rr 2 --orbit 1,45 --color-by hue -o f.png", "--color-by"},
         {"figure --b 0.5 --rr 2 --orbit 1,45 --window 3,1,0,180 -o f.png", "window"},
-        {"figure --b 0.5 --rr 2 --orbit 1,45 --width 20 -o f.png", "pixels"},
+        {"figure --b 0.5 --rr 2 --orbit 1,45 --width 20 -o f.png", "option --width"},
         {"figure --b 0.5 --rr 2 --orbit 1,45 --bounces 0 -o f.png", "--bounces"},
         {"figure --b 0.5 --rr 2 --orbit 1,45 --jobs 0 -o f.png", "--jobs"},
         {"figure --b 0.5 --rr 2 --orbit 1,45 -o f.tiff", ".png, .svg or .pdf"},
