@@ -188,9 +188,9 @@ const std::vector<Attack>& fileAttacks()
          editedAtlas([](auto& v) { v.erase(v.begin()); }), "atlas " + kGrid + " --out a.csv --resume", 1,
          {"a.csv", "before.csv", "whole.csv"}, "start a new file", Place::folder, "", unchanged},
         {"atlas --resume", "a word in a field",
-         editedAtlas([](auto& v) { v[3] = v[3].substr(0, v[3].find(',', v[3].find(',') + 1)) + ",hello,0,0,0,0,0,0,0"; }),
+         editedAtlas([](auto& v) { v[3] = v[3].substr(0, v[3].find(',', v[3].find(',') + 1)) + ",hello,0,0,0,0,0,0,0,0,0,0,0,0"; }),
          "atlas " + kGrid + " --out a.csv --resume", 1, {"a.csv", "before.csv", "whole.csv"},
-         "line 4 '0.5,2,hello,0,0,0,0,0,0,0' is not an atlas row: its field perimeter 'hello'", Place::folder, "", unchanged},
+         "line 4 '0.5,2,hello,0,0,0,0,0,0,0,0,0,0,0,0' is not an atlas row: its field perimeter 'hello'", Place::folder, "", unchanged},
         {"atlas --resume", "a key in hexadecimal",
          editedAtlas([](auto& v) { v[2].replace(0, 3, "0x1p-1"); }), "atlas " + kGrid + " --out a.csv --resume", 1,
          {"a.csv", "before.csv", "whole.csv"}, "line 3", Place::folder, "", unchanged},
@@ -202,7 +202,7 @@ const std::vector<Attack>& fileAttacks()
              atlasFile(d, "s0.csv", " --shard 0/2");
              atlasFile(d, "s1.csv", " --shard 1/2 --threshold 0.02");
          },
-         "atlas --merge m.csv s0.csv s1.csv", 1, {"s0.csv", "s1.csv"}, "threshold=0.02 there, 0.01 here"},
+         "atlas --merge m.csv s0.csv s1.csv", 1, {"s0.csv", "s1.csv"}, "threshold=0.02 there, 0.003 here"},
         {"atlas --merge", "rows out of order", editedAtlas([](auto& v) { std::swap(v[3], v[4]); }),
          "atlas --merge m.csv a.csv", 1, {"a.csv", "before.csv", "whole.csv"}, "out of grid order"},
 

@@ -3,11 +3,21 @@
 // with the lyapunov command alone.
 #include "cli_fixture.h"
 
+#include <charconv>
 #include <cmath>
+#include <locale>
 #include <random>
 #include <sstream>
 
 namespace {
+
+// A number as the tool writes it, whatever the locale.
+double number(const std::string& text)
+{
+    double v = NAN;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
 
 struct Fraction {
     double perimeter = 0, value = 0, stderror = 0;
@@ -30,7 +40,7 @@ Fraction fractionOf(const std::string& csv)
     auto field = [&](const std::string& name) {
         const auto at = std::find(names.begin(), names.end(), name);
         EXPECT_NE(at, names.end()) << name;
-        return std::stod(fields.at(std::size_t(at - names.begin())));
+        return number(fields.at(std::size_t(at - names.begin())));
     };
     return {field("perimeter"), field("chaotic_fraction"), field("chaotic_fraction_stderr")};
 }
@@ -38,11 +48,10 @@ Fraction fractionOf(const std::string& csv)
 TEST_F(Cli, ChaoticFractionConvergesAndMatchesAnIndependentCount)
 {
     // Mixed tables: a chaotic sea around regular islands.
-    for (auto [b, rr] : {std::pair{1.0, 1.25}, {1.0, 2.0}, {0.5, 1.1}}) {
-        const std::string table = "--b " + std::to_string(b) + " --rr " + std::to_string(rr);
+    for (const char* table : {"--b 1 --rr 1.25", "--b 1 --rr 2", "--b 0.5 --rr 1.1"}) {
         SCOPED_TRACE(table);
         auto atlas = [&](int ics, long bounces) {
-            const Result r = run("atlas " + table + " --ics " + std::to_string(ics) + " --bounces "
+            const Result r = run(std::string("atlas ") + table + " --ics " + std::to_string(ics) + " --bounces "
                                  + std::to_string(bounces) + " --jobs 2");
             EXPECT_EQ(r.code, 0) << r.err;
             return fractionOf(r.out);
@@ -61,22 +70,24 @@ TEST_F(Cli, ChaoticFractionConvergesAndMatchesAnIndependentCount)
         // theta, each orbit's exponent by the lyapunov command.
         std::mt19937_64 random(7);
         std::uniform_real_distribution<double> uniform(0, 1);
-        const int points = 100;
+        const int points = 200;
         int chaotic = 0;
         for (int i = 0; i < points; ++i) {
             const double s = uniform(random) * base.perimeter;
             const double degrees = std::acos(2 * uniform(random) - 1) * 180 / 3.141592653589793;
             std::ostringstream args;
+            args.imbue(std::locale::classic());
             args.precision(17);
             args << "lyapunov " << table << " --distance " << s << " --angle " << degrees << " --bounces 20000";
             const Result r = run(args.str());
             if (r.code != 0)
                 continue; // a grazing start, as rare as the atlas's
-            chaotic += std::stod(r.out.substr(r.out.find("lambda ") + 7)) > 0.003;
+            chaotic += number(r.out.substr(r.out.find("lambda ") + 7)) > 0.003;
         }
         const double count = double(chaotic) / points;
         const double countError = std::sqrt(count * (1 - count) / points);
-        EXPECT_LT(std::fabs(count - morePoints.value), 2 * std::hypot(countError, morePoints.stderror))
+        // Three combined errors: the count's own is binomial, its points random.
+        EXPECT_LT(std::fabs(count - morePoints.value), 3 * std::hypot(countError, morePoints.stderror))
             << "count " << count << " +- " << countError << ", atlas " << morePoints.value << " +- "
             << morePoints.stderror;
     }
