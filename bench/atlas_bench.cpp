@@ -1,10 +1,12 @@
 // What the chaos atlas costs, as ratios within one run:
 //   exponent / bare bounces             (limit 1.3)
-//   exponent with box counting / exponent (limit 1.10)
+//   one start point's orbit in the atlas / the same orbit as the atlas had it
+//   before, exponent with box counting (limit 1.10 a bounce)
 //   atlas on 1 thread / on 2 threads, in-process and as whole processes (at least 1.8)
 // and from the measured cost of one table, the time of the 51 x 221 grid with
 // the defaults on this machine, a 64-core node and a 10-node job array.
 #include "atlas/atlas_run.h"
+#include "dynamics/box_counting.h"
 #include "dynamics/long_loop.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +57,23 @@ void BM_Exponent(benchmark::State& state)
     }
 }
 
+// The atlas's orbit as it was: the exponent with every bounce marked in 100 x 100 cells.
 void BM_ExponentWithBoxCounting(benchmark::State& state)
+{
+    const Start start;
+    const double inverseL = 1.0 / start.g.perimeter();
+    for (auto _ : state) {
+        BilliardState st = start.st;
+        PhaseCells cells(100);
+        benchmark::DoNotOptimize(
+            lyapunovExponent(st, start.g, kBounces, 0, {}, [&](const BilliardState& s) { cells.mark(s, inverseL); })
+                .lambda);
+        benchmark::DoNotOptimize(cells.count());
+    }
+}
+
+// The atlas's orbit now: the exponent and the orbit's class.
+void BM_AtlasOrbit(benchmark::State& state)
 {
     const Start start;
     ChaosSettings settings;
@@ -109,6 +127,7 @@ void BM_AtlasProcess(benchmark::State& state)
 BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Exponent)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ExponentWithBoxCounting)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_AtlasOrbit)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_IndependentThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Atlas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_AtlasProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
@@ -124,7 +143,7 @@ int main(int argc, char** argv)
     // One thread against one thread in processor time; threads against
     // threads in wall time.
     reporter.printRatio("exponent / bare bounces:", "BM_Exponent", "BM_BareBounces", "at most 1.3", true);
-    reporter.printRatio("with box counting / exponent alone:", "BM_ExponentWithBoxCounting", "BM_Exponent",
+    reporter.printRatio("atlas orbit now / before (box counting):", "BM_AtlasOrbit", "BM_ExponentWithBoxCounting",
                         "at most 1.10", true);
     // Two threads of independent work against one: what the cores offer.
     if (reporter.seconds("BM_IndependentThreads/1") > 0 && reporter.seconds("BM_IndependentThreads/2") > 0)
@@ -134,8 +153,8 @@ int main(int argc, char** argv)
     reporter.printRatio("atlas process, --jobs 1 / --jobs 2:", "BM_AtlasProcess/1", "BM_AtlasProcess/2",
                         "at least 1.8");
     if (reporter.seconds("BM_Atlas/1") > 0) {
-        // The full grid: 51 x 221 tables of 8 start points, 201,000 bounces
-        // each. Processor time, as the cores of a shared machine are busy
+        // The full grid: 51 x 221 tables with the default start points and
+        // bounces. Processor time, as the cores of a shared machine are busy
         // with other work too.
         const double perTable = reporter.seconds("BM_Atlas/1", true) / 4;
         const double tables = 51.0 * 221.0;

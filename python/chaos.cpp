@@ -22,18 +22,14 @@ using namespace py::literals;
 
 namespace {
 
-ChaosSettings chaosSettings(std::int64_t startPoints, std::int64_t bounces, std::int64_t transient,
-                            std::int64_t cells, double threshold)
+ChaosSettings chaosSettings(std::int64_t startPoints, std::int64_t bounces, std::int64_t transient, double threshold)
 {
     ChaosSettings s;
-    s.startPoints = intCount("start_points", startPoints, 1);
+    s.startPoints = intCount("start_points", startPoints, 2 * kFractionBatches);
     s.bounces = intCount("bounces", bounces, kLyapunovBatches);
     s.transient = intCount("transient", transient);
-    s.cells = intCount("cells", cells, 1);
-    if (s.cells > 4096)
-        throw py::value_error("cells must be at most 4096, not " + std::to_string(cells));
-    if (!std::isfinite(threshold))
-        badArgument("threshold", threshold, "be a finite number");
+    if (!(threshold >= 0) || !std::isfinite(threshold))
+        badArgument("threshold", threshold, "be a finite number of at least 0");
     s.threshold = threshold;
     return s;
 }
@@ -58,12 +54,16 @@ and bounces: the numbers of `vellacor-cli lyapunov`.
 Raises ValueError when the orbit grazes the wall (the exponent is undefined
 there). Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
 
-const char* const kChaoticFractionDoc = R"doc(How much of the table's phase space is chaotic. From `start_points` fixed
-points (the same for every table) one orbit each gets its Lyapunov exponent;
-the cells (cells x cells over s/L and cos theta) that orbits with an exponent
-above `threshold` visit make up the chaotic fraction. The result holds
-lambda_max, lambda_mean, lambda_stderr, chaotic_orbits, chaotic_fraction and
-failed_orbits (orbits that grazed the wall): one row of the atlas.
+const char* const kChaoticFractionDoc = R"doc(How much of the table's phase space is chaotic: the share of
+`start_points` fixed points (the same for every table, spread evenly over
+s/L and cos theta in 8 batches) whose orbit's Lyapunov exponent over `bounces`
+bounces exceeds `threshold` (per bounce, at least 0). The result holds
+lambda_max, lambda_mean, lambda_stderr, chaotic_orbits, chaotic_fraction,
+chaotic_fraction_stderr (the spread between batches with the share of orbits
+whose class is in doubt), lambda_per_length (mean exponent per unit length),
+ks_entropy (fraction times mean exponent, per bounce),
+ks_entropy_per_length (ks_entropy / (pi A / L)), failed_orbits (orbits that
+grazed the wall) and doubtful_orbits: one row of the atlas.
 
 Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
 
@@ -72,7 +72,9 @@ b_values x rr_values, on `jobs` threads (0: every core). Returns a dict of
 2-D arrays indexed [i, j] for b_values[i], rr_values[j], under the column
 names of `vellacor-cli atlas`: b, rr, perimeter, lambda_max, lambda_mean,
 lambda_stderr, chaotic_orbits, chaotic_fraction, trace_vertical,
-trace_horizontal. The numbers are those of the command's CSV rows.
+trace_horizontal, chaotic_fraction_stderr, lambda_per_length, ks_entropy,
+ks_entropy_per_length, failed_orbits. The numbers are those of the command's
+CSV rows.
 
 Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
 
@@ -111,22 +113,27 @@ void bindChaos(py::module_& m)
         .def_readonly("lambda_stderr", &ChaosSummary::lambdaStderr)
         .def_readonly("chaotic_orbits", &ChaosSummary::chaoticOrbits)
         .def_readonly("chaotic_fraction", &ChaosSummary::chaoticFraction)
+        .def_readonly("chaotic_fraction_stderr", &ChaosSummary::chaoticFractionStderr)
+        .def_readonly("lambda_per_length", &ChaosSummary::lambdaPerLength)
+        .def_readonly("ks_entropy", &ChaosSummary::ksEntropy)
+        .def_readonly("ks_entropy_per_length", &ChaosSummary::ksEntropyPerLength)
         .def_readonly("failed_orbits", &ChaosSummary::failedOrbits)
+        .def_readonly("doubtful_orbits", &ChaosSummary::doubtfulOrbits)
         .def("__repr__", [](const ChaosSummary& c) {
-            return py::str("ChaoticFraction(chaotic_fraction={!r}, chaotic_orbits={!r}, lambda_mean={!r})")
-                .format(c.chaoticFraction, c.chaoticOrbits, c.lambdaMean);
+            return py::str("ChaoticFraction(chaotic_fraction={!r}, chaotic_fraction_stderr={!r}, chaotic_orbits={!r}, "
+                           "lambda_mean={!r})")
+                .format(c.chaoticFraction, c.chaoticFractionStderr, c.chaoticOrbits, c.lambdaMean);
         });
 
     m.def(
         "chaotic_fraction",
         [](const TableGeometry& g, std::int64_t startPoints, std::int64_t bounces, std::int64_t transient,
-           std::int64_t cells, double threshold) {
-            const ChaosSettings settings = chaosSettings(startPoints, bounces, transient, cells, threshold);
+           double threshold) {
+            const ChaosSettings settings = chaosSettings(startPoints, bounces, transient, threshold);
             return withoutGil([&](const StopCheck& stop) { return chaoticFraction(g, settings, stop); });
         },
         "table"_a, "start_points"_a = ChaosSettings{}.startPoints, "bounces"_a = ChaosSettings{}.bounces,
-        "transient"_a = ChaosSettings{}.transient, "cells"_a = ChaosSettings{}.cells,
-        "threshold"_a = ChaosSettings{}.threshold, kChaoticFractionDoc);
+        "transient"_a = ChaosSettings{}.transient, "threshold"_a = ChaosSettings{}.threshold, kChaoticFractionDoc);
 
     py::class_<TwoBounceOrbit>(m, "TwoBounceOrbit", "A period-2 orbit at theta = 90 degrees: its start s, "
                                                     "its chord and the trace of its monodromy matrix.")
@@ -151,26 +158,31 @@ void bindChaos(py::module_& m)
     m.def(
         "atlas",
         [](const std::vector<double>& bValues, const std::vector<double>& rrValues, std::int64_t startPoints,
-           std::int64_t bounces, std::int64_t transient, std::int64_t cells, double threshold, std::int64_t jobs) {
+           std::int64_t bounces, std::int64_t transient, double threshold, std::int64_t jobs) {
             const AtlasGrid grid{axisValues("b_values", bValues, 0.0, 1.0),
                                  axisValues("rr_values", rrValues, 1.0, std::numeric_limits<double>::max())};
-            const ChaosSettings settings = chaosSettings(startPoints, bounces, transient, cells, threshold);
+            const ChaosSettings settings = chaosSettings(startPoints, bounces, transient, threshold);
             int threads = intCount("jobs", jobs);
             if (threads == 0)
                 threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
             const py::ssize_t rows = static_cast<py::ssize_t>(grid.bs.size());
             const py::ssize_t cols = static_cast<py::ssize_t>(grid.rrs.size());
-            const char* const names[] = {"b", "rr", "perimeter", "lambda_max", "lambda_mean", "lambda_stderr",
-                                         "chaotic_fraction", "trace_vertical", "trace_horizontal"};
-            std::map<std::string, py::array_t<double>> columns;
-            std::map<std::string, double*> out;
-            for (const char* name : names) {
-                columns.emplace(name, py::array_t<double>({rows, cols}));
-                out[name] = columns.at(name).mutable_data();
+            // Every column of the atlas file, by its name; counts as whole numbers.
+            std::vector<py::array_t<double>> reals;
+            std::vector<py::array_t<int>> counts;
+            for (const AtlasColumn& c : kAtlasColumns) {
+                if (c.count)
+                    counts.emplace_back(std::vector<py::ssize_t>{rows, cols});
+                else
+                    reals.emplace_back(std::vector<py::ssize_t>{rows, cols});
             }
-            py::array_t<int> orbits({rows, cols});
-            int* chaoticOrbits = orbits.mutable_data();
+            std::vector<double*> realData;
+            std::vector<int*> countData;
+            for (auto& a : reals)
+                realData.push_back(a.mutable_data());
+            for (auto& a : counts)
+                countData.push_back(a.mutable_data());
 
             std::vector<std::size_t> tables(grid.size());
             for (std::size_t i = 0; i < tables.size(); ++i)
@@ -178,23 +190,28 @@ void bindChaos(py::module_& m)
             withoutGil([&](const StopCheck& stop) {
                 // Grid index i is b index i / |rr|, rr index i % |rr|: row-major, as the arrays.
                 return runAtlasTables(grid, tables, settings, threads, stop, [&](std::size_t i, const AtlasRow& r) {
-                    const double values[] = {r.b, r.rr, r.perimeter, r.chaos.lambdaMax, r.chaos.lambdaMean,
-                                             r.chaos.lambdaStderr, r.chaos.chaoticFraction, r.traceVertical,
-                                             r.traceHorizontal};
-                    for (std::size_t k = 0; k < std::size(names); ++k)
-                        out[names[k]][i] = values[k];
-                    chaoticOrbits[i] = r.chaos.chaoticOrbits;
+                    std::size_t real = 0, count = 0;
+                    for (const AtlasColumn& c : kAtlasColumns) {
+                        if (c.count)
+                            countData[count++][i] = static_cast<int>(c.get(r));
+                        else
+                            realData[real++][i] = c.get(r);
+                    }
                 });
             });
             py::dict result;
-            for (const char* name : names)
-                result[name] = columns.at(name);
-            result["chaotic_orbits"] = orbits;
+            std::size_t real = 0, count = 0;
+            for (const AtlasColumn& c : kAtlasColumns) {
+                if (c.count)
+                    result[c.name] = counts[count++];
+                else
+                    result[c.name] = reals[real++];
+            }
             return result;
         },
         "b_values"_a, "rr_values"_a, "start_points"_a = ChaosSettings{}.startPoints,
         "bounces"_a = ChaosSettings{}.bounces, "transient"_a = ChaosSettings{}.transient,
-        "cells"_a = ChaosSettings{}.cells, "threshold"_a = ChaosSettings{}.threshold, "jobs"_a = 0, kAtlasDoc);
+        "threshold"_a = ChaosSettings{}.threshold, "jobs"_a = 0, kAtlasDoc);
 }
 
 } // namespace vellacor_python

@@ -52,13 +52,13 @@ def test_two_bounce_traces_follow_from_chord_and_radii(b, rr):
     assert vellacor.periodic(table, vertical.s, math.pi / 2).trace == pytest.approx(vertical.trace, rel=1e-9)
 
 
-SETTINGS = dict(start_points=3, bounces=4000, cells=40, threshold=0.02)
+SETTINGS = dict(start_points=16, bounces=4000, threshold=0.02)
 
 
 def test_atlas_equals_the_atlas_command(cli):
     bs, rrs = [0.5, 0.75, 1.0], [1.0, 3.0]
     grid = vellacor.atlas(bs, rrs, jobs=2, **SETTINGS)
-    printed = cli("atlas", "--b", "0.5:1:0.25", "--rr", "1:3:2", "--ics", 3, "--bounces", 4000, "--cells", 40,
+    printed = cli("atlas", "--b", "0.5:1:0.25", "--rr", "1:3:2", "--ics", 16, "--bounces", 4000,
                   "--threshold", 0.02, "--jobs", 1).splitlines()
     assert printed[0].startswith("# vellacor atlas version=")
     printed = printed[1:]
@@ -73,7 +73,9 @@ def test_chaotic_fraction_and_two_bounce_traces_are_the_atlas_row():
     table = vellacor.Table(0.75, 3.0)
     row = vellacor.atlas([0.75], [3.0], **SETTINGS)
     chaos = vellacor.chaotic_fraction(table, **SETTINGS)
-    for name in ["lambda_max", "lambda_mean", "lambda_stderr", "chaotic_orbits", "chaotic_fraction"]:
+    for name in ["lambda_max", "lambda_mean", "lambda_stderr", "chaotic_orbits", "chaotic_fraction",
+                 "chaotic_fraction_stderr", "lambda_per_length", "ks_entropy", "ks_entropy_per_length",
+                 "failed_orbits"]:
         assert getattr(chaos, name) == row[name][0, 0], name
     assert 0 < chaos.chaotic_fraction <= 1 and chaos.failed_orbits == 0
     traces = vellacor.two_bounce_traces(table)
@@ -89,7 +91,8 @@ BAD_ARGUMENTS = [
     ("s", lambda: vellacor.lyapunov(TABLE, -1.0, 1.0)),
     ("start_points", lambda: vellacor.chaotic_fraction(TABLE, start_points=0)),
     ("bounces", lambda: vellacor.chaotic_fraction(TABLE, bounces=10)),
-    ("cells", lambda: vellacor.chaotic_fraction(TABLE, cells=5000)),
+    ("start_points", lambda: vellacor.chaotic_fraction(TABLE, start_points=15)),
+    ("threshold", lambda: vellacor.chaotic_fraction(TABLE, threshold=-1.0)),
     ("threshold", lambda: vellacor.chaotic_fraction(TABLE, threshold=float("nan"))),
     ("b_values", lambda: vellacor.atlas([0.5, 0.0], [2.0])),
     ("b_values", lambda: vellacor.atlas([], [2.0])),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <array>
 #include <stdexcept>
 
@@ -56,6 +57,9 @@ std::optional<AtlasRow> computeAtlasRow(double b, double rr, const ChaosSettings
 
 std::string atlasNumber(double v)
 {
+    // One spelling whatever the sign bit the arithmetic left.
+    if (std::isnan(v))
+        return "nan";
     char buf[40];
     const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9).ptr;
     return std::string(buf, end);
@@ -128,8 +132,10 @@ AtlasSettings atlasSettings(const AtlasGrid& grid, const ChaosSettings& s)
         {"ics", std::to_string(s.startPoints)},
         {"bounces", std::to_string(s.bounces)},
         {"transient", std::to_string(s.transient)},
-        {"cells", std::to_string(s.cells)},
         {"threshold", atlasNumber(s.threshold)},
+        {"fraction", "chaotic-start-points"},
+        {"fraction_batches", std::to_string(kFractionBatches)},
+        {"regular_growth", atlasNumber(kRegularGrowth)},
     };
 }
 

@@ -46,6 +46,16 @@ inline constexpr AtlasColumn kAtlasColumns[] = {
      [](AtlasRow& r, double v) { r.traceVertical = v; }},
     {"trace_horizontal", false, [](const AtlasRow& r) { return r.traceHorizontal; },
      [](AtlasRow& r, double v) { r.traceHorizontal = v; }},
+    {"chaotic_fraction_stderr", false, [](const AtlasRow& r) { return r.chaos.chaoticFractionStderr; },
+     [](AtlasRow& r, double v) { r.chaos.chaoticFractionStderr = v; }},
+    {"lambda_per_length", false, [](const AtlasRow& r) { return r.chaos.lambdaPerLength; },
+     [](AtlasRow& r, double v) { r.chaos.lambdaPerLength = v; }},
+    {"ks_entropy", false, [](const AtlasRow& r) { return r.chaos.ksEntropy; },
+     [](AtlasRow& r, double v) { r.chaos.ksEntropy = v; }},
+    {"ks_entropy_per_length", false, [](const AtlasRow& r) { return r.chaos.ksEntropyPerLength; },
+     [](AtlasRow& r, double v) { r.chaos.ksEntropyPerLength = v; }},
+    {"failed_orbits", true, [](const AtlasRow& r) { return static_cast<double>(r.chaos.failedOrbits); },
+     [](AtlasRow& r, double v) { r.chaos.failedOrbits = static_cast<int>(v); }},
 };
 
 // The column of that name; throws std::invalid_argument for none.

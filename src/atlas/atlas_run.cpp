@@ -26,7 +26,7 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
                     int jobs, const StopCheck& stop, const AtlasRowSink& onRow, const AtlasProgress& progress)
 {
     checkChaosSettings(settings);
-    const std::vector<PhasePoint> starts = haltonStartPoints(settings.startPoints);
+    const std::vector<PhasePoint> starts = fractionStartPoints(settings.startPoints);
     const std::size_t perTable = starts.size();
     const std::size_t units = tables.size() * perTable;
 
@@ -53,7 +53,10 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
         if (--p.remaining > 0)
             return;
         const std::size_t table = tables[t];
-        p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, settings));
+        TableGeometry g;
+        PhaseWindow window;
+        buildGeometry(g, window, grid.b(table), grid.rr(table));
+        p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, g));
         p.orbits = {};
         while (nextOut < tables.size() && pending[nextOut].row) {
             onRow(tables[nextOut], *pending[nextOut].row);
@@ -110,10 +113,9 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
 
 AtlasMemory atlasMemory(const AtlasGrid& grid, const ChaosSettings& settings)
 {
-    const std::uint64_t cells = static_cast<std::uint64_t>(std::max(settings.cells, 1)) * std::max(settings.cells, 1);
     const std::uint64_t starts = static_cast<std::uint64_t>(std::max(settings.startPoints, 1));
     AtlasMemory m;
-    m.perJob = (starts + 1) * (cells * sizeof(std::uint8_t) + sizeof(OrbitChaos)) + (std::uint64_t(1) << 20);
+    m.perJob = (starts + 1) * (sizeof(OrbitChaos) + sizeof(PhasePoint)) + (std::uint64_t(1) << 20);
     m.fixed = (std::uint64_t(64) << 20) + grid.size() * (sizeof(AtlasRow) + 64);
     return m;
 }

@@ -23,8 +23,8 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
                     int jobs, const StopCheck& stop, const AtlasRowSink& onRow, const AtlasProgress& progress = {});
 
 // The most memory a run may take, for a check before it starts: a job holds
-// the phase cells of every start point of the table it works on (the
-// chaotic ones are kept until the table is summed up) and of its own orbit.
+// the class of every start point of the table it works on until the table is
+// summed up.
 struct AtlasMemory {
     std::uint64_t fixed = 0, perJob = 0;
 };

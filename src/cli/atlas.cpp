@@ -83,12 +83,16 @@ AtlasGrid gridOptions(const Options& options)
 struct MapColumn {
     const char* name;
     const char* title;
+    bool trace;
 };
 constexpr MapColumn kMapColumns[] = {
-    {"lambda_max", "Largest Lyapunov exponent (per bounce)"},
-    {"chaotic_fraction", "Chaotic fraction of phase space"},
-    {"trace_vertical", "Trace of the vertical two-bounce orbit"},
-    {"trace_horizontal", "Trace of the horizontal two-bounce orbit"},
+    {"lambda_max", "Largest Lyapunov exponent (per bounce)", false},
+    {"lambda_per_length", "Mean Lyapunov exponent of the chaotic orbits (per unit length)", false},
+    {"chaotic_fraction", "Chaotic fraction of phase space", false},
+    {"chaotic_fraction_stderr", "Standard error of the chaotic fraction", false},
+    {"ks_entropy", "Kolmogorov-Sinai entropy (per bounce)", false},
+    {"trace_vertical", "Trace of the vertical two-bounce orbit (|trace| = 2 drawn)", true},
+    {"trace_horizontal", "Trace of the horizontal two-bounce orbit (|trace| = 2 drawn)", true},
 };
 
 void checkHeatMapsPossible(const QString& dir)
@@ -97,7 +101,20 @@ void checkHeatMapsPossible(const QString& dir)
         throw UsageError("option --png-dir: cannot create directory '" + dir.toStdString() + "'");
 }
 
-void writeHeatMaps(const std::string& csv, const QString& dir)
+// --rr-axis: linear, or log-minus-one for log10(rr - 1).
+bool logMinusOneOption(const Options& options)
+{
+    if (!options.isSet("rr-axis"))
+        return false;
+    const QString axis = options.text("rr-axis");
+    if (axis != "linear" && axis != "log-minus-one")
+        throw UsageError("option --rr-axis: '" + axis.toStdString() + "' is not linear or log-minus-one");
+    if (!options.isSet("png-dir"))
+        throw UsageError("option --rr-axis needs --png-dir DIR");
+    return axis == "log-minus-one";
+}
+
+void writeHeatMaps(const std::string& csv, const QString& dir, bool logMinusOne)
 {
     const std::vector<AtlasRow> rows = readAtlasRows(csv);
     std::set<double> bs, rrs;
@@ -105,7 +122,10 @@ void writeHeatMaps(const std::string& csv, const QString& dir)
         bs.insert(r.b);
         rrs.insert(r.rr);
     }
+    if (rows.empty())
+        throw std::runtime_error("atlas file '" + csv + "' has no rows to draw");
     HeatMap map{{bs.begin(), bs.end()}, {rrs.begin(), rrs.end()}, {}, {}, "b", "rr", {}};
+    map.logMinusOne = logMinusOne;
     for (const MapColumn& c : kMapColumns) {
         map.values.assign(map.xs.size() * map.ys.size(), std::numeric_limits<double>::quiet_NaN());
         const AtlasColumn& column = atlasColumn(c.name);
@@ -116,6 +136,7 @@ void writeHeatMaps(const std::string& csv, const QString& dir)
         }
         map.title = c.title;
         map.valueLabel = c.name;
+        map.trace = c.trace;
         writeHeatMap(map, QDir(dir).filePath(QString(c.name) + ".png").toStdString());
     }
 }
@@ -134,11 +155,12 @@ int runMerge(const Options& options)
     const bool checked = options.isSet("b") || options.isSet("rr");
     if (checked)
         grid = gridOptions(options);
+    const bool logMinusOne = logMinusOneOption(options);
     if (options.isSet("png-dir"))
         checkHeatMapsPossible(options.text("png-dir"));
     mergeAtlasFiles(out.toStdString(), inputs, checked ? &grid : nullptr);
     if (options.isSet("png-dir"))
-        writeHeatMaps(out.toStdString(), options.text("png-dir"));
+        writeHeatMaps(out.toStdString(), options.text("png-dir"), logMinusOne);
     return 0;
 }
 
@@ -156,9 +178,7 @@ QList<QCommandLineOption> lyapunovOptions()
 int runLyapunov(const Options& options)
 {
     const auto [b, rr] = tableOption(options);
-    const double distance = options.real("distance"), angle = options.real("angle");
-    if (!(distance >= 0) || !std::isfinite(distance))
-        throw UsageError("option --distance: '" + options.text("distance").toStdString() + "' must be at least 0");
+    const double typedDistance = options.real("distance"), angle = options.real("angle");
     if (!(angle > 0 && angle < 180))
         throw UsageError("option --angle: '" + options.text("angle").toStdString()
                          + "' must lie strictly between 0 and 180");
@@ -168,6 +188,11 @@ int runLyapunov(const Options& options)
     TableGeometry g;
     PhaseWindow window;
     buildGeometry(g, window, b, rr);
+    const double distance = asUsage("distance", options.text("distance"), [&] { return startDistance(g, typedDistance); });
+    if (distance != typedDistance)
+        std::fprintf(stderr, "--distance %s lies beyond the perimeter %s: taken modulo it, %s\n",
+                     options.text("distance").toStdString().c_str(), atlasNumber(g.perimeter()).c_str(),
+                     atlasNumber(distance).c_str());
     BilliardState st;
     placeBall(st, g, distance, std::cos(angle * kPi / 180.0));
     const LyapunovEstimate e = lyapunovExponent(st, g, bounces, transient, interruptCheck());
@@ -189,12 +214,15 @@ QList<QCommandLineOption> atlasOptions()
     return {
         valueOption("b", "b values: first:last:step, or one value", "A:B:STEP"),
         valueOption("rr", "rr values: first:last:step, or one value", "C:D:STEP"),
-        valueOption("ics", "start points per table (default 8)", "K"),
-        valueOption("bounces", "bounces per start point (default 200000)", "N"),
-        valueOption("cells", "phase-plane cells per side for box counting (default 100)", "C"),
-        valueOption("threshold", "exponent per bounce above which an orbit is chaotic (default 0.01)", "X"),
+        valueOption("ics", "start points per table, at least 16 (default 256)", "K"),
+        valueOption("bounces", "bounces per start point (default 20000)", "N"),
+        valueOption("cells", "no longer used: the chaotic fraction counts start points, not cells", "C"),
+        valueOption("threshold", "exponent per bounce above which an orbit is chaotic, at least 0 (default 0.003)",
+                    "X"),
         valueOption("out", "CSV file (default: standard output)", "FILE"),
         valueOption("png-dir", "also write a heat map per quantity into DIR", "DIR"),
+        valueOption("rr-axis", "the maps' rr axis: linear (default) or log-minus-one, log10(rr - 1)", "AXIS"),
+        valueOption("map", "draw the heat maps of the atlas FILE into --png-dir, computing nothing", "FILE"),
         valueOption("jobs", "threads at once (default: the number of cores)", "J"),
         maxMemoryOption(),
         valueOption("shard", "compute only the tables whose index modulo K is I", "I/K"),
@@ -209,21 +237,30 @@ int runAtlas(const Options& options)
 {
     if (options.isSet("merge"))
         return runMerge(options);
+    if (options.isSet("map")) {
+        if (!options.isSet("png-dir"))
+            throw UsageError("option --map needs --png-dir DIR");
+        const bool logMinusOne = logMinusOneOption(options);
+        checkHeatMapsPossible(options.text("png-dir"));
+        writeHeatMaps(options.text("map").toStdString(), options.text("png-dir"), logMinusOne);
+        return 0;
+    }
     if (!options.positional().isEmpty())
         throw UsageError("unexpected argument '" + options.positional().first().toStdString()
                          + "' (files follow --merge only)");
     const AtlasGrid grid = gridOptions(options);
     ChaosSettings settings;
-    settings.startPoints = static_cast<int>(positiveCount(options, "ics", settings.startPoints, 1));
+    if (options.isSet("cells"))
+        throw UsageError("option --cells: the chaotic fraction is now the share of chaotic start points, which "
+                         "counts no cells; leave the option out (more --ics make it finer)");
+    settings.startPoints = static_cast<int>(
+        positiveCount(options, "ics", settings.startPoints, 2 * kFractionBatches));
     settings.bounces = positiveCount(options, "bounces", settings.bounces, kLyapunovBatches);
-    settings.cells = static_cast<int>(positiveCount(options, "cells", settings.cells, 1));
-    if (settings.cells > 4096)
-        throw UsageError("option --cells: '" + options.text("cells").toStdString() + "' must be at most 4096");
     if (options.isSet("threshold")) {
         settings.threshold = options.real("threshold");
-        if (!std::isfinite(settings.threshold))
+        if (!(settings.threshold >= 0) || !std::isfinite(settings.threshold))
             throw UsageError("option --threshold: '" + options.text("threshold").toStdString()
-                             + "' is not a finite number");
+                             + "' must be a finite number of at least 0");
     }
     const std::string out = options.isSet("out") ? options.text("out").toStdString() : std::string();
     const bool resume = options.isSet("resume");
@@ -232,18 +269,19 @@ int runAtlas(const Options& options)
     const bool maps = options.isSet("png-dir");
     if (maps && out.empty())
         throw UsageError("option --png-dir needs --out FILE");
+    const bool logMinusOne = logMinusOneOption(options);
     if (maps)
         checkHeatMapsPossible(options.text("png-dir"));
     const ShardOption shard = shardOption(options);
 
     const AtlasMemory memory = atlasMemory(grid, settings);
     const int jobs = jobsWithinMemory(jobsOption(options), memory.fixed, memory.perJob, memoryLimitOption(options),
-                                      "give fewer --ics or --cells");
+                                      "give fewer --ics");
     const AtlasRunResult result = writeAtlas(out, grid, settings, Shard{shard.index, shard.count}, jobs, resume, interruptCheck(), showProgress,
                                              options.isSet("no-lock") ? AtlasLocking::Optional : AtlasLocking::Required);
     if (result.stopped)
         return kInterruptedExitCode;
     if (maps)
-        writeHeatMaps(out, options.text("png-dir"));
+        writeHeatMaps(out, options.text("png-dir"), logMinusOne);
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "dynamics/chaotic_fraction.h"
 
+#include "dynamics/mean_free_path.h"
+
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -13,30 +16,44 @@ double radicalInverse(long i, int base)
     return value;
 }
 
+// A fixed uniform number in [0, 1) from the splitmix64 sequence: the same
+// offsets on every machine.
+double fixedUniform(std::uint64_t i)
+{
+    std::uint64_t z = 0x9e3779b97f4a7c15ull * (i + 1);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1p-53;
+}
+
+double wrap(double u) { return u >= 1.0 ? u - 1.0 : u; }
+
 } // namespace
 
 void checkChaosSettings(const ChaosSettings& s)
 {
-    if (s.startPoints < 1)
-        throw std::invalid_argument("the number of start points must be at least 1");
+    if (s.startPoints < 2 * kFractionBatches)
+        throw std::invalid_argument("the number of start points must be at least " + std::to_string(2 * kFractionBatches)
+                                    + " (" + std::to_string(kFractionBatches) + " batches of two or more)");
     if (s.bounces < kLyapunovBatches)
         throw std::invalid_argument("the number of bounces must be at least " + std::to_string(kLyapunovBatches));
     if (s.transient < 0)
         throw std::invalid_argument("the transient must not be negative");
-    if (s.cells < 1 || s.cells > 4096)
-        throw std::invalid_argument("the cells per side must lie between 1 and 4096");
-    if (!std::isfinite(s.threshold))
-        throw std::invalid_argument("the threshold must be a finite number");
+    if (!(s.threshold >= 0) || !std::isfinite(s.threshold))
+        throw std::invalid_argument("the threshold must be a finite number of at least 0");
 }
 
-std::vector<PhasePoint> haltonStartPoints(int count)
+std::vector<PhasePoint> fractionStartPoints(int count)
 {
     std::vector<PhasePoint> points;
-    // Index 0 is the corner s = 0 with cos(theta) = -1; start at 1.
-    for (long i = 1; static_cast<int>(points.size()) < count; ++i) {
-        const PhasePoint p{radicalInverse(i, 2), 2.0 * radicalInverse(i, 3) - 1.0};
-        if (std::fabs(p.cosTheta) <= 0.98)
-            points.push_back(p);
+    points.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int k = 0; k < count; ++k) {
+        const int batch = k % kFractionBatches;
+        const long i = k / kFractionBatches + 1;
+        const double u = wrap(radicalInverse(i, 2) + fixedUniform(2 * batch));
+        const double v = wrap(radicalInverse(i, 3) + fixedUniform(2 * batch + 1));
+        points.push_back({u, 2.0 * v - 1.0});
     }
     return points;
 }
@@ -44,49 +61,87 @@ std::vector<PhasePoint> haltonStartPoints(int count)
 OrbitChaos orbitChaos(const TableGeometry& g, PhasePoint start, const ChaosSettings& settings, const StopCheck& stop)
 {
     OrbitChaos orbit;
-    orbit.cells = PhaseCells(settings.cells);
     BilliardState st;
     placeBall(st, g, start.sOverL * g.perimeter(), start.cosTheta);
-    const double inverseL = 1.0 / g.perimeter();
-    PhaseCells& cells = orbit.cells;
     try {
-        orbit.estimate = lyapunovExponent(st, g, settings.bounces, settings.transient, stop,
-                                          [&cells, inverseL](const BilliardState& s) { cells.mark(s, inverseL); });
+        orbit.estimate = lyapunovExponent(st, g, settings.bounces, settings.transient, stop);
     } catch (const UndefinedExponent& e) {
         orbit.failure = e.what();
+        return orbit;
     }
-    orbit.chaotic = orbit.failure.empty() && !orbit.estimate.stopped && orbit.estimate.lambda > settings.threshold;
-    if (!orbit.chaotic)
-        orbit.cells = PhaseCells();
+    const LyapunovEstimate& e = orbit.estimate;
+    if (e.stopped)
+        return orbit;
+    orbit.chaotic = e.lambda > settings.threshold;
+    orbit.doubtful = std::fabs(e.lambda - settings.threshold) < 2 * e.stderror
+                     || (orbit.chaotic && e.lambda * static_cast<double>(e.bounces) < kRegularGrowth);
     return orbit;
 }
 
-ChaosSummary summariseChaos(std::vector<OrbitChaos>& orbits, const ChaosSettings& settings)
+ChaosSummary summariseChaos(const std::vector<OrbitChaos>& orbits, const TableGeometry& g)
 {
     ChaosSummary sum;
-    PhaseCells chaotic(settings.cells);
     bool anyExponent = false;
-    double lambdaSum = 0, varianceSum = 0;
-    for (OrbitChaos& o : orbits) {
+    int counted[kFractionBatches] = {}, chaotic[kFractionBatches] = {};
+    double lambdaSum = 0, lambdaSquares = 0, varianceSum = 0, perLengthSum = 0;
+    for (std::size_t k = 0; k < orbits.size(); ++k) {
+        const OrbitChaos& o = orbits[k];
         if (!o.failure.empty()) {
             ++sum.failedOrbits;
             continue;
         }
-        sum.lambdaMax = anyExponent ? std::max(sum.lambdaMax, o.estimate.lambda) : o.estimate.lambda;
+        const LyapunovEstimate& e = o.estimate;
+        sum.lambdaMax = anyExponent ? std::max(sum.lambdaMax, e.lambda) : e.lambda;
         anyExponent = true;
+        ++counted[k % kFractionBatches];
+        sum.doubtfulOrbits += o.doubtful;
         if (!o.chaotic)
             continue;
+        ++chaotic[k % kFractionBatches];
         ++sum.chaoticOrbits;
-        lambdaSum += o.estimate.lambda;
-        varianceSum += o.estimate.stderror * o.estimate.stderror;
-        chaotic.add(o.cells);
-        o.cells = PhaseCells();
+        lambdaSum += e.lambda;
+        lambdaSquares += e.lambda * e.lambda;
+        varianceSum += e.stderror * e.stderror;
+        perLengthSum += e.lambdaPerLength;
     }
-    if (sum.chaoticOrbits > 0) {
-        sum.lambdaMean = lambdaSum / sum.chaoticOrbits;
-        sum.lambdaStderr = std::sqrt(varianceSum) / sum.chaoticOrbits;
+    const int withExponent = static_cast<int>(orbits.size()) - sum.failedOrbits;
+    if (withExponent == 0) {
+        const double nan = std::nan("");
+        sum.lambdaMax = sum.lambdaMean = sum.lambdaStderr = sum.lambdaPerLength = nan;
+        sum.chaoticFraction = sum.chaoticFractionStderr = sum.ksEntropy = sum.ksEntropyPerLength = nan;
+        return sum;
     }
-    sum.chaoticFraction = chaotic.fraction();
+    const int k = sum.chaoticOrbits;
+    if (k > 0) {
+        sum.lambdaMean = lambdaSum / k;
+        sum.lambdaPerLength = perLengthSum / k;
+        // The spread between orbits holds that between chaotic components;
+        // one orbit has only its own error.
+        const double spread = k > 1 ? std::max(0.0, lambdaSquares - k * sum.lambdaMean * sum.lambdaMean) / (k - 1) : 0;
+        sum.lambdaStderr = std::sqrt(std::max(spread / k, varianceSum / (double(k) * k)));
+    }
+    sum.chaoticFraction = static_cast<double>(k) / withExponent;
+
+    double mean = 0, squares = 0;
+    int batches = 0;
+    for (int b = 0; b < kFractionBatches; ++b) {
+        if (counted[b] == 0)
+            continue;
+        const double f = static_cast<double>(chaotic[b]) / counted[b];
+        mean += f;
+        squares += f * f;
+        ++batches;
+    }
+    double batchVariance = 0;
+    if (batches > 1) {
+        mean /= batches;
+        batchVariance = std::max(0.0, squares - batches * mean * mean) / (batches - 1) / batches;
+    }
+    const double doubt = static_cast<double>(sum.doubtfulOrbits + sum.failedOrbits) / static_cast<double>(orbits.size());
+    sum.chaoticFractionStderr = std::sqrt(batchVariance + doubt * doubt);
+
+    sum.ksEntropy = sum.chaoticFraction * sum.lambdaMean;
+    sum.ksEntropyPerLength = sum.ksEntropy / meanFreePath(g);
     return sum;
 }
 
@@ -96,7 +151,7 @@ ChaosSummary chaoticFraction(const TableGeometry& g, const ChaosSettings& settin
     checkChaosSettings(settings);
     std::vector<OrbitChaos> orbits;
     bool halted = false;
-    for (const PhasePoint& p : haltonStartPoints(settings.startPoints)) {
+    for (const PhasePoint& p : fractionStartPoints(settings.startPoints)) {
         orbits.push_back(orbitChaos(g, p, settings, stop));
         if (orbits.back().estimate.stopped) {
             halted = true;
@@ -105,5 +160,5 @@ ChaosSummary chaoticFraction(const TableGeometry& g, const ChaosSettings& settin
     }
     if (stopped)
         *stopped = halted;
-    return summariseChaos(orbits, settings);
+    return summariseChaos(orbits, g);
 }

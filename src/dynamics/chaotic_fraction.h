@@ -1,9 +1,15 @@
 #pragma once
 
-// How much of a table's phase space is chaotic: the cells visited by those of
-// a fixed set of start points whose Lyapunov exponent exceeds a threshold.
+// How much of a table's phase space is chaotic. The fraction is the share of
+// start points, spread evenly over the whole phase space in the coordinates
+// of the invariant measure (s/L in [0, 1), cos theta in [-1, 1), the glancing
+// strip included), whose orbit's Lyapunov exponent exceeds the threshold: a
+// Monte Carlo estimate of the Liouville measure of the chaotic components.
+// Its error combines the spread between batches of start points, each batch
+// a randomly shifted copy of one Halton set, with the share of orbits whose
+// class is in doubt (an exponent within two of its errors of the threshold,
+// too little growth to tell from a regular orbit's, or no exponent at all).
 
-#include "dynamics/box_counting.h"
 #include "dynamics/long_loop.h"
 #include "dynamics/lyapunov_exponent.h"
 #include "geometry/table_geometry.h"
@@ -11,12 +17,17 @@
 #include <string>
 #include <vector>
 
+// Batches of start points whose spread gives the fraction's error.
+inline constexpr int kFractionBatches = 8;
+// A regular orbit's tangent vector grows linearly, by ln(a n) over n bounces:
+// below this many e-folds growth does not tell chaos from shear.
+inline constexpr double kRegularGrowth = 30.0;
+
 struct ChaosSettings {
-    int startPoints = 8;
-    long bounces = 200000;
+    int startPoints = 256;
+    long bounces = 20000;
     long transient = kDefaultLyapunovTransient;
-    int cells = 100;
-    double threshold = 0.01; // per bounce
+    double threshold = 0.003; // per bounce
 };
 
 // Throws std::invalid_argument naming the first setting out of range.
@@ -28,33 +39,39 @@ struct PhasePoint {
     double cosTheta = 0;
 };
 
-// The same points for every table: the Halton sequence in bases 2 and 3 over
-// s/L and cos(theta), leaving out |cos theta| > 0.98, where orbits creep
-// along the wall and say little about the table.
-std::vector<PhasePoint> haltonStartPoints(int count);
+// The same points for every table: point k belongs to batch k mod
+// kFractionBatches and is Halton point k / kFractionBatches + 1 (bases 2 and
+// 3) shifted modulo 1 by its batch's fixed offset. A longer set begins with
+// every shorter one.
+std::vector<PhasePoint> fractionStartPoints(int count);
 
 struct OrbitChaos {
     LyapunovEstimate estimate;
-    PhaseCells cells;       // kept only for a chaotic orbit
     bool chaotic = false;
+    bool doubtful = false;  // its class could go either way
     std::string failure;    // why the orbit has no exponent (a grazing hit); empty otherwise
 };
 
-// One start point's exponent, with the cells its orbit visits.
+// One start point's exponent and class.
 OrbitChaos orbitChaos(const TableGeometry& g, PhasePoint start, const ChaosSettings& settings,
                       const StopCheck& stop = {});
 
 struct ChaosSummary {
-    double lambdaMax = 0;    // over the start points with an exponent
-    double lambdaMean = 0;   // over the chaotic ones, 0 when none
-    double lambdaStderr = 0; // of that mean, from the orbits' own errors
+    double lambdaMax = 0;             // over the start points with an exponent
+    double lambdaMean = 0;            // over the chaotic ones, 0 when none
+    double lambdaStderr = 0;          // of that mean
     int chaoticOrbits = 0;
-    double chaoticFraction = 0;
+    double chaoticFraction = 0;       // of the start points with an exponent
+    double chaoticFractionStderr = 0; // batch spread and doubtful orbits together
+    double lambdaPerLength = 0;       // mean over the chaotic orbits of exponent / mean flight
+    double ksEntropy = 0;             // per bounce: fraction times mean exponent (Pesin)
+    double ksEntropyPerLength = 0;    // ksEntropy / (pi A / L) (Abramov)
     int failedOrbits = 0;
+    int doubtfulOrbits = 0;
 };
 
-// Joins the orbits of one table; the cells of the chaotic ones are moved out.
-ChaosSummary summariseChaos(std::vector<OrbitChaos>& orbits, const ChaosSettings& settings);
+// Joins the orbits of one table, in the order of fractionStartPoints.
+ChaosSummary summariseChaos(const std::vector<OrbitChaos>& orbits, const TableGeometry& g);
 
 // All start points of one table, one after the other. `stopped` tells a stop
 // check that ended it early; the summary is then meaningless.

@@ -2,6 +2,9 @@
 
 #include "dynamics/boundary.h"
 
+#include <cmath>
+#include <stdexcept>
+
 void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTheta)
 {
     st = BilliardState{};
@@ -16,4 +19,11 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
                                   const StopCheck& stop)
 {
     return lyapunovExponent(st, g, bounces, transient, stop, [](const BilliardState&) {});
+}
+
+double startDistance(const TableGeometry& g, double s)
+{
+    if (!(s >= 0) || !std::isfinite(s))
+        throw std::invalid_argument("the start distance must be a finite number of at least 0");
+    return s < g.perimeter() ? s : std::fmod(s, g.perimeter());
 }

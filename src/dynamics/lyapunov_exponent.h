@@ -44,6 +44,11 @@ public:
 // Puts the ball at s with the given cos(theta), ready to bounce.
 void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTheta);
 
+// A start distance as every front end takes it, by the desktop's rule: a
+// distance of L or more is reduced modulo L (L itself is corner1, s = 0);
+// a negative or not finite one is refused with std::invalid_argument.
+double startDistance(const TableGeometry& g, double s);
+
 namespace lyapunov_detail {
 
 // The vector's length is left to float between these bounds and the log of

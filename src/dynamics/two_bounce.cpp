@@ -3,6 +3,7 @@
 #include "dynamics/lyapunov_exponent.h"
 #include "dynamics/orbit_analysis.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -37,6 +38,15 @@ TwoBounceOrbit horizontalTwoBounce(const TableGeometry& g)
     // On the left arc, y = y2 lies (sideHalfAngle + legTilt) * R8 past its start.
     // Else the bottom arc is more than a half circle and y = y3 on it lies
     // (bottomHalfAngle - pi/2) * R past corner3.
+    // On the swap line the chord joins the bottom corners, where the
+    // curvature jumps: the trace from the side arcs' regime and the one from
+    // the bottom arc's (2, a diameter) differ, and neither is the table's.
+    // Tables that close to the line, on either side of a rounding, get none.
+    if (std::fabs(g.y2 - g.yBottom()) <= kSwapLineTolerance) {
+        TwoBounceOrbit orbit = twoBounceFrom(g, g.sEnd1 + (g.sideHalfAngle + g.legTilt) * g.R8);
+        orbit.trace = std::numeric_limits<double>::quiet_NaN();
+        return orbit;
+    }
     const bool onSides = g.y2 >= g.yBottom() && g.y2 <= g.yTop();
     TwoBounceOrbit orbit = onSides ? twoBounceFrom(g, g.sEnd1 + (g.sideHalfAngle + g.legTilt) * g.R8)
                                    : twoBounceFrom(g, g.sEnd2 + (g.bottomHalfAngle - kPi / 2) * g.R);

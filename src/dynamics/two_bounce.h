@@ -16,6 +16,11 @@ struct TwoBounceOrbit {
 TwoBounceOrbit verticalTwoBounce(const TableGeometry& g);
 // Along the horizontal chord that meets the wall at right angles at both
 // ends: at the height of the side arcs' centres when that lies between the
-// corners, else at the bottom arc's centre height. Its trace is NaN where the
-// chord runs through the bottom corners themselves.
+// corners, else at the bottom arc's centre height. The two kinds swap where
+// the side arcs' centres lie at the bottom corners' height (rr = 2 / (1 - b)):
+// within kSwapLineTolerance of it the chord runs through the corners, where
+// the curvature jumps, and the trace is NaN.
 TwoBounceOrbit horizontalTwoBounce(const TableGeometry& g);
+
+// In the table's units (its bottom side is 2).
+inline constexpr double kSwapLineTolerance = 1e-9;

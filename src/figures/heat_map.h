@@ -9,10 +9,20 @@ struct HeatMap {
     std::vector<double> ys;     // row centres (rr), ascending
     std::vector<double> values; // values[row * xs.size() + col]; NaN: no value
     std::string title, xLabel, yLabel, valueLabel;
+    // Rows placed at log10(y - 1), so that y just above 1 gets room; a row
+    // at y = 1 is drawn as a labelled band below the axis.
+    bool logMinusOne = false;
+    // A monodromy trace: colours diverge from the stable band |v| < 2, whose
+    // edges |v| = 2 are drawn as contours.
+    bool trace = false;
 };
 
+// The y of a row as plotted: log10(y - 1) on a logMinusOne map.
+double heatMapY(const HeatMap& map, double y);
+
 struct FigureFrame;
-// The figure of a heat map: cells as an image at the plot's pixel size.
+// The figure of a heat map: cells as an image at the plot's pixel size. A
+// single column or row spans a narrow band around its value.
 FigureFrame heatMapFrame(const HeatMap& map, int width, int height);
 
 // PNG, SVG or PDF by the path's ending; throws std::runtime_error with a clear message.

@@ -75,10 +75,9 @@ protected:
         fs::create_directories(dir_);
         grid_.bs = gridAxis(0.5, 1.0, 0.25);
         grid_.rrs = gridAxis(1.0, 4.0, 1.5);
-        settings_.startPoints = 3;
+        settings_.startPoints = 16;
         settings_.bounces = 4000;
         settings_.transient = 100;
-        settings_.cells = 20;
     }
 
     std::string path(const char* name) const { return (dir_ / name).string(); }
@@ -107,8 +106,8 @@ TEST_F(AtlasFiles, SameBytesForEveryNumberOfThreads)
     std::getline(lines, line);
     EXPECT_EQ(line, atlasSettingsLine(atlasSettings(grid_, settings_)));
     EXPECT_EQ(line.rfind("# vellacor atlas version=", 0), 0u) << line;
-    EXPECT_NE(line.find(" b_first=0.5 b_last=1 b_values=3 rr_first=1 rr_last=4 rr_values=3 ics=3 bounces=4000 "
-                        "transient=100 cells=20 threshold=0.01"),
+    EXPECT_NE(line.find(" b_first=0.5 b_last=1 b_values=3 rr_first=1 rr_last=4 rr_values=3 ics=16 bounces=4000 "
+                        "transient=100 threshold=0.003 fraction=chaotic-start-points fraction_batches=8"),
               std::string::npos)
         << line;
     std::getline(lines, line);

@@ -10,7 +10,7 @@ mode=$1
 cli=$(readlink -f "$2")
 shards=3
 grid="--b 0.5:1:0.25 --rr 1:3:1"
-settings="--ics 2 --bounces 5000 --cells 30"
+settings="--ics 16 --bounces 2000"
 
 dir=$(mktemp -d /tmp/vellacor-cluster.XXXXXX)
 # munged wants its socket's folder open to all.

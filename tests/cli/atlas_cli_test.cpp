@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* kSmallGrid = "atlas --b 0.5:1:0.25 --rr 1:3:1 --ics 3 --bounces 5000 --cells 30";
+const char* kSmallGrid = "atlas --b 0.5:1:0.25 --rr 1:3:1 --ics 16 --bounces 2000";
 
 TEST_F(Cli, LyapunovPrintsNameValueLines)
 {
@@ -91,11 +91,13 @@ TEST_F(Cli, AtlasSameBytesForJobsShardsAndStandardOutput)
 TEST_F(Cli, AtlasHeatMapsOnePerQuantity)
 {
     // b = 0.5, rr = 4 has no horizontal trace: a cell without a value.
-    const Result r = run("atlas --b 0.5:0.6:0.1 --rr 3:4:1 --ics 2 --bounces 2000 --out a.csv --png-dir maps");
+    const Result r = run("atlas --b 0.5:0.6:0.1 --rr 3:4:1 --ics 16 --bounces 2000 --out a.csv --png-dir maps");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(slurp(dir_ / "a.csv").find("\n0.5,4,"), std::string::npos);
-    EXPECT_EQ(files(dir_ / "maps"), (std::vector<std::string>{"chaotic_fraction.png", "lambda_max.png",
-                                                              "trace_horizontal.png", "trace_vertical.png"}));
+    EXPECT_EQ(files(dir_ / "maps"),
+              (std::vector<std::string>{"chaotic_fraction.png", "chaotic_fraction_stderr.png", "ks_entropy.png",
+                                        "lambda_max.png", "lambda_per_length.png", "trace_horizontal.png",
+                                        "trace_vertical.png"}));
     for (const std::string& name : files(dir_ / "maps"))
         EXPECT_EQ(slurp(dir_ / "maps" / name).substr(1, 3), "PNG") << name;
 }
@@ -123,7 +125,7 @@ std::size_t lineCount(const fs::path& p)
 // kill; resuming gives the same bytes as a run left alone.
 TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
 {
-    const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 2 --bounces 150000 --jobs 2";
+    const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 16 --bounces 20000 --jobs 2";
     for (int signal : {SIGINT, SIGKILL}) {
         const std::string name = signal == SIGINT ? "interrupted.csv" : "killed.csv";
         const pid_t pid = spawn(dir_, grid + " --out " + name);

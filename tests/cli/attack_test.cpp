@@ -25,9 +25,9 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-const std::string kGrid = "--b 0.5:1:0.25 --rr 1:3:1 --ics 3 --bounces 5000 --cells 30";
+const std::string kGrid = "--b 0.5:1:0.25 --rr 1:3:1 --ics 16 --bounces 5000";
 // Long enough that a signal or a second run comes while it runs.
-const std::string kLongGrid = "--b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 2 --bounces 150000 --jobs 2";
+const std::string kLongGrid = "--b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 16 --bounces 20000 --jobs 2";
 const std::string kFigure = "figure --b 0.5 --rr 2 --orbit 1,60 --bounces 20000 --width 400 --height 300";
 
 enum class Place { folder, fullFs, readOnlyFs };
@@ -212,9 +212,9 @@ const std::vector<Attack>& fileAttacks()
          editedAtlas([](auto& v) { v.erase(v.begin()); }), "atlas " + kGrid + " --out a.csv --resume", 1,
          {"a.csv", "before.csv", "whole.csv"}, "start a new file", Place::folder, "", unchanged},
         {"atlas --resume", "a word in a field",
-         editedAtlas([](auto& v) { v[3] = v[3].substr(0, v[3].find(',', v[3].find(',') + 1)) + ",hello,0,0,0,0,0,0,0"; }),
+         editedAtlas([](auto& v) { v[3] = v[3].substr(0, v[3].find(',', v[3].find(',') + 1)) + ",hello,0,0,0,0,0,0,0,0,0,0,0,0"; }),
          "atlas " + kGrid + " --out a.csv --resume", 1, {"a.csv", "before.csv", "whole.csv"},
-         "line 4 '0.5,2,hello,0,0,0,0,0,0,0' is not an atlas row: its field perimeter 'hello'", Place::folder, "", unchanged},
+         "line 4 '0.5,2,hello,0,0,0,0,0,0,0,0,0,0,0,0' is not an atlas row: its field perimeter 'hello'", Place::folder, "", unchanged},
         {"atlas --resume", "a key in hexadecimal",
          editedAtlas([](auto& v) { v[2].replace(0, 3, "0x1p-1"); }), "atlas " + kGrid + " --out a.csv --resume", 1,
          {"a.csv", "before.csv", "whole.csv"}, "line 3", Place::folder, "", unchanged},
@@ -226,7 +226,7 @@ const std::vector<Attack>& fileAttacks()
              atlasFile(d, "s0.csv", " --shard 0/2");
              atlasFile(d, "s1.csv", " --shard 1/2 --threshold 0.02");
          },
-         "atlas --merge m.csv s0.csv s1.csv", 1, {"s0.csv", "s1.csv"}, "threshold=0.02 there, 0.01 here"},
+         "atlas --merge m.csv s0.csv s1.csv", 1, {"s0.csv", "s1.csv"}, "threshold=0.02 there, 0.003 here"},
         {"atlas --merge", "rows out of order", editedAtlas([](auto& v) { std::swap(v[3], v[4]); }),
          "atlas --merge m.csv a.csv", 1, {"a.csv", "before.csv", "whole.csv"}, "out of grid order"},
 
@@ -317,7 +317,7 @@ const std::vector<Attack>& fileAttacks()
         {"trace", "past the file-size limit", {},
          "trace --b 0.5 --rr 2 --distance 1 --angle 60 --bounces 100000 > t.txt", 1, {"t.txt"}, "File too large",
          Place::folder, "ulimit -f 100"},
-        {"atlas", "a full file system", {}, "atlas --b 0.5:1:0.005 --rr 1:3:0.25 --ics 1 --bounces 2000 --cells 10 --out a.csv", 1,
+        {"atlas", "a full file system", {}, "atlas --b 0.5:1:0.005 --rr 1:3:0.25 --ics 16 --bounces 2000 --out a.csv", 1,
          {"a.csv"}, "No space left on device", Place::fullFs, "",
          [](const fs::path& d, const Result&) {
              // What stands is whole rows and a cut row at most: a resume goes on from it.
@@ -367,10 +367,10 @@ TEST_F(Attacks, TooLittleMemory)
     if (kSanitized)
         GTEST_SKIP() << "address-space limits and the sanitizer's shadow memory do not mix";
     const std::vector<Attack> attacks = {
-        {"atlas", "--ics 400 --cells 4096 in 2 GB", {}, "atlas --b 0.5 --rr 2 --ics 400 --cells 4096 --out a.csv", 2, {},
+        {"atlas", "--ics 30000000 in 2 GB", {}, "atlas --b 0.5 --rr 2 --ics 30000000 --out a.csv", 2, {},
          "option --max-memory", Place::folder, "ulimit -v 2000000"},
-        {"atlas", "--max-memory below one job", {}, "atlas --b 0.5 --rr 2 --ics 400 --cells 1000 --max-memory 100M --out a.csv",
-         2, {}, "give fewer --ics or --cells"},
+        {"atlas", "--max-memory below one job", {}, "atlas --b 0.5 --rr 2 --ics 2000000 --max-memory 100M --out a.csv",
+         2, {}, "give fewer --ics"},
         {"figure", "20000 x 20000 in 2 GB", {}, kFigure + " --width 20000 --height 20000 -o f.png", 2, {},
          "give a smaller --width and --height", Place::folder, "ulimit -v 2000000"},
         {"figure", "--jobs 1000 in 1 GB", {}, kFigure + " --jobs 1000 -o f.png", 0, {"f.png"}, "", Place::folder,

@@ -1,4 +1,6 @@
+#include "dynamics/box_counting.h"
 #include "dynamics/chaotic_fraction.h"
+#include "dynamics/mean_free_path.h"
 #include "table_fixture.h"
 
 #include <cmath>
@@ -32,60 +34,54 @@ TEST(ChaoticFraction, CircleHasNoChaos)
     for (double b : {0.5, 1.0}) {
         Table t(b, 1.0);
         ChaosSettings s;
-        s.bounces = 100000;
+        s.startPoints = 64;
         const ChaosSummary c = chaoticFraction(t.g, s);
         EXPECT_EQ(c.chaoticOrbits, 0);
         EXPECT_EQ(c.chaoticFraction, 0.0);
+        EXPECT_EQ(c.chaoticFractionStderr, 0.0);
         EXPECT_EQ(c.lambdaMean, 0.0);
+        EXPECT_EQ(c.ksEntropy, 0.0);
         EXPECT_LT(std::fabs(c.lambdaMax), 2e-3);
     }
 }
 
-TEST(ChaoticFraction, ConvergesWithTheOrbitLength)
+TEST(ChaoticFraction, StartPointsCoverTheWholePlaneInBatches)
 {
-    // b = 1, rr = 2 is mixed: a chaotic sea with regular islands.
-    Table t(1.0, 2.0);
-    ChaosSettings s;
-    const ChaosSummary once = chaoticFraction(t.g, s);
-    s.bounces *= 2;
-    const ChaosSummary twice = chaoticFraction(t.g, s);
-    ASSERT_GT(once.chaoticOrbits, 0);
-    EXPECT_GT(once.chaoticFraction, 0.3);
-    EXPECT_LT(once.chaoticFraction, 0.95);
-    EXPECT_LT(std::fabs(twice.chaoticFraction - once.chaoticFraction), 0.02 * once.chaoticFraction);
-    // The mean is over the chaotic orbits only, and no larger than the largest.
-    EXPECT_GT(once.lambdaMean, s.threshold);
-    EXPECT_LE(once.lambdaMean, once.lambdaMax);
-    EXPECT_GT(once.lambdaStderr, 0);
-}
-
-TEST(ChaoticFraction, StartPointsCoverThePlaneAwayFromGrazing)
-{
-    const std::vector<PhasePoint> points = haltonStartPoints(64);
-    ASSERT_EQ(points.size(), 64u);
+    const std::vector<PhasePoint> points = fractionStartPoints(256);
+    ASSERT_EQ(points.size(), 256u);
     int quadrant[2][2] = {};
+    int glancing = 0;
     for (const PhasePoint& p : points) {
         EXPECT_GE(p.sOverL, 0);
         EXPECT_LT(p.sOverL, 1);
-        EXPECT_LE(std::fabs(p.cosTheta), 0.98);
+        EXPECT_GE(p.cosTheta, -1);
+        EXPECT_LT(p.cosTheta, 1);
+        glancing += std::fabs(p.cosTheta) > 0.9;
         ++quadrant[p.sOverL >= 0.5][p.cosTheta >= 0];
     }
-    // A low-discrepancy set puts close to a quarter in each quadrant.
+    // Even in the measure: a quarter in each quadrant, a tenth in the glancing strips.
     for (auto& row : quadrant)
         for (int n : row)
-            EXPECT_NEAR(n, 16, 3);
+            EXPECT_NEAR(n, 64, 6);
+    EXPECT_NEAR(glancing, 25.6, 6);
+    // Each batch alone is spread as evenly.
+    for (int batch = 0; batch < kFractionBatches; ++batch) {
+        int left = 0;
+        for (std::size_t k = std::size_t(batch); k < points.size(); k += kFractionBatches)
+            left += points[k].sOverL < 0.5;
+        EXPECT_NEAR(left, 16, 2) << batch;
+    }
     // The first points are the first of any longer set.
-    const std::vector<PhasePoint> fewer = haltonStartPoints(8);
-    for (std::size_t i = 0; i < fewer.size(); ++i)
+    const std::vector<PhasePoint> fewer = fractionStartPoints(16);
+    for (std::size_t i = 0; i < fewer.size(); ++i) {
         EXPECT_EQ(fewer[i].sOverL, points[i].sOverL);
+        EXPECT_EQ(fewer[i].cosTheta, points[i].cosTheta);
+    }
 }
 
 TEST(ChaoticFraction, SettingsOutOfRangeAreRefused)
 {
     Table t(0.5, 2.0);
-    struct Case {
-        ChaosSettings s;
-    };
     ChaosSettings base;
     base.bounces = 1000;
     auto with = [&](auto change) {
@@ -94,11 +90,56 @@ TEST(ChaoticFraction, SettingsOutOfRangeAreRefused)
         return s;
     };
     for (const ChaosSettings& s : {with([](ChaosSettings& s) { s.startPoints = 0; }),
+                                   with([](ChaosSettings& s) { s.startPoints = 2 * kFractionBatches - 1; }),
                                    with([](ChaosSettings& s) { s.bounces = 19; }),
-                                   with([](ChaosSettings& s) { s.cells = 0; }),
                                    with([](ChaosSettings& s) { s.transient = -1; }),
+                                   with([](ChaosSettings& s) { s.threshold = -1; }),
+                                   with([](ChaosSettings& s) { s.threshold = INFINITY; }),
                                    with([](ChaosSettings& s) { s.threshold = NAN; })})
         EXPECT_THROW(chaoticFraction(t.g, s), std::invalid_argument);
+}
+
+// The area by Green's theorem over points of the boundary, apart from the
+// corners-and-segments sum of tableArea.
+double greenArea(const TableGeometry& g)
+{
+    const int n = 200000;
+    double twice = 0, x0 = 0, y0 = 0;
+    boundaryPosition(g, 0, x0, y0);
+    double px = x0, py = y0;
+    for (int i = 1; i <= n; ++i) {
+        double x = 0, y = 0;
+        boundaryPosition(g, g.perimeter() * i / n, x, y);
+        twice += px * y - x * py;
+        px = x;
+        py = y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+TEST(ChaoticFraction, PerLengthExponentAndEntropyOnAFullyChaoticTable)
+{
+    // The circle's area is pi R^2; every other table's agrees with Green's theorem.
+    const Table circle(0.5, 1.0);
+    EXPECT_NEAR(tableArea(circle.g), kPi * circle.g.R * circle.g.R, 1e-12);
+    for (auto [b, rr] : {std::pair{0.5, 12.0}, {1.0, 1.25}, {0.3, 8.0}, {0.9, 100.0}})
+        EXPECT_NEAR(tableArea(Table(b, rr).g), greenArea(Table(b, rr).g), 1e-8) << b << " " << rr;
+
+    // b = 0.5, rr = 12: no regular island is left.
+    const Table t(0.5, 12.0);
+    ChaosSettings s;
+    s.startPoints = 64;
+    const ChaosSummary c = chaoticFraction(t.g, s);
+    ASSERT_EQ(c.chaoticFraction, 1.0);
+    EXPECT_EQ(c.failedOrbits, 0);
+    // An ergodic orbit's mean flight is the mean free path pi A / L.
+    const double meanFreePath = kPi * greenArea(t.g) / t.g.perimeter();
+    const double perLengthError = 3 * c.lambdaStderr / meanFreePath + 0.01 * c.lambdaPerLength;
+    EXPECT_NEAR(c.lambdaPerLength, c.lambdaMean / meanFreePath, perLengthError);
+    // Pesin: the fraction times the exponent; Abramov: per length, over pi A / L.
+    EXPECT_DOUBLE_EQ(c.ksEntropy, c.chaoticFraction * c.lambdaMean);
+    EXPECT_NEAR(c.ksEntropyPerLength, c.ksEntropy / meanFreePath, 1e-9 * c.ksEntropy);
+    EXPECT_NEAR(c.ksEntropyPerLength, c.lambdaPerLength, perLengthError);
 }
 
 } // namespace

@@ -44,6 +44,11 @@ TEST(TwoBounce, TracesFollowTheResonatorRule)
             // Horizontal: where the wall's normal is horizontal, at the height
             // of the side arcs' centres or else of the bottom arc's.
             const TwoBounceOrbit h = horizontalTwoBounce(g);
+            if (std::fabs(rr - 2 / (1 - g.b)) < 1e-9) {
+                // The swap line, where the chord joins the bottom corners.
+                EXPECT_TRUE(std::isnan(h.trace));
+                continue;
+            }
             const bool sides = g.y2 >= g.yBottom() && g.y2 <= g.yTop();
             (sides ? onSides : onBottom)++;
             const double lh = sides ? 2 * (g.R8 - g.x2) : 2 * g.R;
@@ -60,14 +65,20 @@ TEST(TwoBounce, TracesFollowTheResonatorRule)
 
 TEST(TwoBounce, HorizontalChordThroughTheCornersHasNoTrace)
 {
-    // b = 0.5, rr = 4: the side arcs' centres lie at the corners' height, so
-    // the chord joins corner3 and corner4, where the curvature jumps.
-    const Table t(0.5, 4.0);
-    ASSERT_NEAR(t.g.y2, t.g.yBottom(), 1e-12);
-    EXPECT_TRUE(std::isnan(horizontalTwoBounce(t.g).trace));
-    // Just off them the orbit is an ordinary one again.
-    for (double rr : {3.99, 4.01})
-        EXPECT_FALSE(std::isnan(horizontalTwoBounce(Table(0.5, rr).g).trace)) << rr;
+    // On rr = 2 / (1 - b) the side arcs' centres lie at the bottom corners'
+    // height, so the chord joins corner3 and corner4, where the curvature
+    // jumps. One rule on the line, whichever way its tables round.
+    for (double b : {0.5, 0.6, 0.75, 0.8, 0.9}) {
+        const double rr = 2 / (1 - b);
+        const Table on(b, rr);
+        ASSERT_NEAR(on.g.y2, on.g.yBottom(), 1e-12) << b;
+        EXPECT_TRUE(std::isnan(horizontalTwoBounce(on.g).trace)) << b;
+        // Just off it the orbit is an ordinary one again, on either side.
+        for (double off : {-1e-6, 1e-6}) {
+            const TwoBounceOrbit near = horizontalTwoBounce(Table(b, rr * (1 + off)).g);
+            EXPECT_FALSE(std::isnan(near.trace)) << b << " " << off;
+        }
+    }
 }
 
 } // namespace

@@ -111,4 +111,47 @@ TEST_F(FigureFiles, BadMapsAndPathsThrowAndLeaveTheOldFile)
     EXPECT_EQ(bytes(path("keep.png")), before);
 }
 
+TEST(HeatMap, SingleValuesLogRowsAndTraceContours)
+{
+    // One column: a narrow band around its value, not a unit wide.
+    HeatMap one = smallMap();
+    one.xs = {0.5};
+    one.values = {0.0, 1.0};
+    const FigureFrame narrow = heatMapFrame(one, 400, 300);
+    EXPECT_NEAR(narrow.x.from, 0.49, 1e-12);
+    EXPECT_NEAR(narrow.x.to, 0.51, 1e-12);
+
+    // Rows at log10(rr - 1); rr = 1 below them in a band of its own colour.
+    HeatMap log = smallMap();
+    log.ys = {1.0, 1.01, 1.1, 2.0};
+    log.values = {0.0, 0.0, 0.25, 0.25, 0.5, 0.5, 1.0, 1.0};
+    log.logMinusOne = true;
+    const FigureFrame logFrame = heatMapFrame(log, 600, 450);
+    EXPECT_DOUBLE_EQ(logFrame.y.to, 0.5);
+    EXPECT_LT(logFrame.y.from, -2.5);
+    EXPECT_EQ(plotColourAt(logFrame, 0.3, -2.0), sequentialColour(0.25));
+    EXPECT_EQ(plotColourAt(logFrame, 0.3, -1.0), sequentialColour(0.5));
+    const PlotArea a = plotArea(logFrame);
+    EXPECT_EQ(logFrame.plot.pixel(a.width / 2, a.height - 2), sequentialColour(0.0));
+
+    // A trace: the stable band's middle is the diverging map's middle, and
+    // the |trace| = 2 contour runs where the values cross 2.
+    HeatMap trace = smallMap();
+    trace.xs = {0.2, 0.4, 0.6};
+    trace.ys = {1.0, 2.0, 3.0};
+    trace.values = {0, 0, 0, 0, 4, 0, 0, 0, 0};
+    trace.trace = true;
+    const FigureFrame traceFrame = heatMapFrame(trace, 600, 450);
+    ASSERT_EQ(traceFrame.curves.size(), 1u);
+    for (const QPointF& p : traceFrame.curves[0].points) {
+        if (std::isnan(p.x()))
+            continue;
+        // Halfway between the centre (4) and its neighbours (0).
+        EXPECT_NEAR(std::fabs(p.x() - 0.4) / 0.2 + std::fabs(p.y() - 2.0), 0.5, 1e-12) << p.x() << " " << p.y();
+    }
+    ASSERT_TRUE(traceFrame.colourScale);
+    EXPECT_EQ(traceFrame.colourScale->from, -traceFrame.colourScale->to);
+    EXPECT_EQ(plotColourAt(traceFrame, 0.2, 3.0), qRgb(0xf7, 0xf7, 0xf7));
+}
+
 } // namespace
