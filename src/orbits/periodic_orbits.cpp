@@ -415,10 +415,18 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
     if (searchGrid <= 0 || circle)
         return result;
     std::vector<ClosedOrbit> found;
+    // Parabolic orbits of equal length and code are members of one family
+    // (the diameters of a bottom arc larger than a half circle, say): one
+    // stands for all.
+    auto sameFamily = [&](const ClosedOrbit& a, const ClosedOrbit& b) {
+        return a.period == b.period && a.winding == b.winding && a.code == b.code
+               && orbitClass(a) == OrbitClass::parabolic && orbitClass(b) == OrbitClass::parabolic
+               && std::fabs(a.length - b.length) <= 1e-9 * a.length;
+    };
     auto known = [&](const ClosedOrbit& o) {
         for (const auto* list : {&result.orbits, &found})
             for (const ClosedOrbit& k : *list)
-                if (sameOrbit(curve, k, o))
+                if (sameOrbit(curve, k, o) || (!o.code.empty() && sameFamily(k, o)))
                     return true;
         return false;
     };
