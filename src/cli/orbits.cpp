@@ -199,11 +199,17 @@ int runBifurcation(const Options& options)
         const std::vector<OrbitCurve> curves = continueOrbits(b, rrs, r.p, r.q, interruptCheck(), &stopped);
         for (const OrbitCurve& c : curves) {
             BifurcationSeries series;
-            series.label = rotationText(c.p, c.q) + " " + kindName(c.start);
+            std::string code;
+            series.label = rotationText(c.p, c.q) + ", " + kindName(c.start) + " at rr = " + options.text("rr").split(':')[0].toStdString();
             for (const ContinuedOrbit& point : c.points) {
                 text += bifurcationCsvRow(b, c, point) + "\n";
-                // A restart is another orbit: its line starts afresh.
-                if (point.restarted) {
+                // A restart is another orbit, and a change of the arcs hit is a
+                // bounce crossing a corner, where the trace jumps: the line
+                // starts afresh at either.
+                const bool codeChanged = point.found && !series.rr.empty() && !code.empty() && point.orbit.code != code;
+                if (point.found)
+                    code = point.orbit.code;
+                if (point.restarted || codeChanged) {
                     series.rr.push_back(point.rr);
                     series.trace.push_back(std::nan(""));
                 }
