@@ -1,6 +1,7 @@
 // The orbits, bifurcation and figure --periodic commands as a user runs them.
 #include "cli_fixture.h"
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -16,6 +17,14 @@ std::vector<std::string> split(const std::string& text, char sep)
     if (!text.empty() && text.back() == sep)
         parts.push_back("");
     return parts;
+}
+
+// The files' numbers always use '.', whatever the locale the test runs under.
+double number(const std::string& text)
+{
+    double v = std::nan("");
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
 }
 
 std::vector<std::vector<std::string>> csvRows(const std::string& text)
@@ -42,9 +51,9 @@ TEST_F(Cli, OrbitsRowsCarryEveryBouncePointAndTheSameBytesAsAFile)
         EXPECT_EQ(row[5].size(), std::size_t(q));
         EXPECT_EQ(split(row[12], ' ').size(), std::size_t(q));
         EXPECT_EQ(split(row[13], ' ').size(), std::size_t(q));
-        EXPECT_LE(std::stod(row[11]), 1e-12);
-        const double trace = std::stod(row[7]);
-        EXPECT_NEAR(std::stod(row[9]), (2 - trace) / 4, 1e-9 * std::max(1.0, std::fabs(trace)));
+        EXPECT_LE(number(row[11]), 1e-12);
+        const double trace = number(row[7]);
+        EXPECT_NEAR(number(row[9]), (2 - trace) / 4, 1e-9 * std::max(1.0, std::fabs(trace)));
     }
     const Result toFile = run("orbits --b 0.5 --rr 2 --max-period 5 --search 10 --csv o.csv");
     ASSERT_EQ(toFile.code, 0) << toFile.err;
@@ -101,7 +110,7 @@ TEST_F(Cli, BifurcationCurvesStartOnTheOrbitsOfTheFirstTable)
         if (row[1] == "1.5" && row[4] == "1")
             for (const auto& orbit : orbits)
                 if (orbit[3] == row[2] && orbit[4] == row[3]) {
-                    EXPECT_NEAR(std::stod(row[6]), std::stod(orbit[7]), 1e-9 * std::fabs(std::stod(orbit[7])));
+                    EXPECT_NEAR(number(row[6]), number(orbit[7]), 1e-9 * std::fabs(number(orbit[7])));
                     ++compared;
                 }
     EXPECT_EQ(compared, 4);
