@@ -66,9 +66,9 @@ Rotation rotationOption(const QString& text)
         r.p = parts[0].toInt(&okP);
         r.q = parts[1].toInt(&okQ);
     }
-    if (!okP || !okQ || r.q < 2 || r.q > 1000 || r.p < 1 || 2 * r.p > r.q || std::gcd(r.p, r.q) != 1)
+    if (!okP || !okQ || r.q < 2 || r.q > kLongestPeriod || r.p < 1 || 2 * r.p > r.q || std::gcd(r.p, r.q) != 1)
         throw UsageError("option --rotation: '" + text.toStdString()
-                         + "' is not p/q in lowest terms with 1 <= p <= q/2 and q <= 1000");
+                         + "' is not p/q in lowest terms with 1 <= p <= q/2 and q <= " + std::to_string(kLongestPeriod));
     return r;
 }
 
@@ -90,7 +90,7 @@ QList<QCommandLineOption> orbitsOptions()
 {
     return tableOptions()
            + QList<QCommandLineOption>{
-               valueOption("max-period", "the Birkhoff orbits of every p/q with q up to N (2...1000)", "N"),
+               valueOption("max-period", "the Birkhoff orbits of every p/q with q up to N (2...200)", "N"),
                valueOption("search", "also a Newton search from a GRID x GRID grid of seeds (default: none)", "GRID"),
                valueOption("csv", "write the rows into FILE (default: standard output)", "FILE"),
            };

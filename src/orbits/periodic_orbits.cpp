@@ -477,9 +477,11 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
 void checkOrbitSearch(double b, double rr, int maxPeriod, int searchGrid)
 {
     checkTableRange(b, rr);
-    if (maxPeriod < 2 || maxPeriod > 1000)
-        throw std::invalid_argument("the largest period must lie between 2 and 1000, not " + std::to_string(maxPeriod));
-    if (searchGrid < 0 || searchGrid > 1000)
-        throw std::invalid_argument("the search grid must lie between 0 and 1000 seeds a side, not "
+    if (maxPeriod < 2 || maxPeriod > kLongestPeriod)
+        throw std::invalid_argument("the largest period must lie between 2 and " + std::to_string(kLongestPeriod)
+                                    + ", not " + std::to_string(maxPeriod));
+    if (searchGrid < 0 || searchGrid > kWidestSearchGrid)
+        throw std::invalid_argument("the search grid must lie between 0 and " + std::to_string(kWidestSearchGrid)
+                                    + " seeds a side, not "
                                     + std::to_string(searchGrid));
 }

@@ -81,6 +81,12 @@ struct OrbitSearchResult {
 OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int searchGrid = 0,
                                  const StopCheck& stop = {});
 
-// The checks of the front ends: the table's range, 2 <= maxPeriod <= 1000,
-// 0 <= searchGrid <= 1000. Throws std::invalid_argument naming the value.
+// Periods beyond this take hours: the count of rotation numbers grows as
+// the square of the period, the work for each as its cube.
+inline constexpr int kLongestPeriod = 200;
+inline constexpr int kWidestSearchGrid = 1000;
+
+// The checks of the front ends: the table's range, 2 <= maxPeriod <=
+// kLongestPeriod, 0 <= searchGrid <= kWidestSearchGrid. Throws
+// std::invalid_argument naming the value.
 void checkOrbitSearch(double b, double rr, int maxPeriod, int searchGrid);
