@@ -575,12 +575,24 @@ BirkhoffPair birkhoffChains(const BoundaryCurve& curve, int p, int q)
     std::vector<int> order(gapSamples);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return values[a].value < values[b].value; });
+    // At a kink of F the two held maxima on either side differ; the pass
+    // lies between them.
+    auto acrossKink = [&](int k) {
+        if (accept(refine(curve, p, held[k], held[k][0], held[k + 1][0])))
+            return true;
+        for (double f : {0.5, 0.25, 0.75}) {
+            std::vector<double> c(q);
+            for (int i = 0; i < q; ++i)
+                c[i] = (1 - f) * held[k][i] + f * held[k + 1][i];
+            if (accept(c))
+                return true;
+        }
+        return false;
+    };
     for (int k : order) {
-        if (k + 1 < gapSamples && values[k].slope < 0 && values[k + 1].slope > 0
-            && accept(refine(curve, p, held[k], held[k][0], held[k + 1][0])))
+        if (k + 1 < gapSamples && values[k].slope < 0 && values[k + 1].slope > 0 && acrossKink(k))
             return pair;
-        if (k > 0 && values[k - 1].slope < 0 && values[k].slope > 0
-            && accept(refine(curve, p, held[k - 1], held[k - 1][0], held[k][0])))
+        if (k > 0 && values[k - 1].slope < 0 && values[k].slope > 0 && acrossKink(k - 1))
             return pair;
         const bool least = (k == 0 || values[k].value <= values[k - 1].value)
                            && (k + 1 == gapSamples || values[k].value <= values[k + 1].value);
