@@ -111,5 +111,6 @@ inline int intCount(const char* name, std::int64_t value, std::int64_t least = 0
 void bindOrbits(py::module_& m);
 void bindChaos(py::module_& m);
 void bindDensity(py::module_& m);
+void bindPeriodic(py::module_& m);
 
 } // namespace vellacor_python

@@ -36,4 +36,5 @@ Ctrl-C; bad arguments raise ValueError naming the argument.)doc";
     vellacor_python::bindOrbits(m);
     vellacor_python::bindChaos(m);
     vellacor_python::bindDensity(m);
+    vellacor_python::bindPeriodic(m);
 }

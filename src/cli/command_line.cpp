@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/figure.h"
 #include "cli/interrupt.h"
+#include "cli/orbits.h"
 #include "cli/portrait.h"
 #include "cli/series.h"
 
@@ -53,6 +54,10 @@ std::map<QString, Command> commands()
          {"Lyapunov exponents, chaotic fractions and two-bounce traces over a grid of tables, as CSV rows; "
           "--merge FILE SHARD_FILES... joins shards",
           atlasOptions(), runAtlas, true}},
+        {"orbits", {"the periodic orbits of a table up to a period, as CSV rows", orbitsOptions(), runOrbits}},
+        {"bifurcation",
+         {"the traces of the Birkhoff orbits of p/q followed along rr, as CSV rows and a figure",
+          bifurcationOptions(), runBifurcation}},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "cli/figure.h"
 
 #include "cli/interrupt.h"
+#include "cli/orbits.h"
 #include "figures/figure_frame.h"
 #include "figures/phase_figure.h"
 #include "platform/file_io.h"
@@ -115,6 +116,7 @@ QList<QCommandLineOption> figureOptions()
                valueOption("jobs", "orbits run at once (default: the number of cores)", "J"),
                maxMemoryOption(),
                valueOption("o", "the figure: .png, .svg or .pdf", "FILE"),
+               periodicOption(),
            };
 }
 
@@ -160,6 +162,8 @@ int runFigure(const Options& options)
     const std::string path = output(options);
     if (const std::string problem = phaseFigureProblem(figure); !problem.empty())
         throw UsageError(problem);
+    if (options.isSet("periodic"))
+        return runPeriodicFigure(options, figure, path);
     if (!writePhaseFigure(figure, path, interruptCheck())) {
         std::fprintf(stderr, "vellacor-cli: interrupted; %s shows the bounces computed so far\n", path.c_str());
         return kInterruptedExitCode;

@@ -1,0 +1,76 @@
+// Periodic orbits of a table, as `vellacor-cli orbits` lists them.
+
+#include "binding.h"
+
+#include "orbits/orbit_csv.h"
+#include "orbits/periodic_orbits.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace vellacor_python {
+
+using namespace py::literals;
+
+namespace {
+
+const char* const kPeriodicOrbitsDoc = R"doc(periodic_orbits(table, max_period, search=None)
+
+The periodic orbits of the table: for every rotation number p/q in lowest
+terms with 2 <= q <= max_period and p <= q/2 the two Birkhoff orbits (the
+chain of q chords of greatest length, kind "max", and the minimax one), and
+with search=G also the orbits a Newton search on the q-th power of the bounce
+map finds from a G x G grid of seeds ("other"), each once up to cyclic shift
+and time reversal. Every orbit is confirmed by the bounce map: each bounce
+carries point i to point i + 1 within 1e-12.
+
+Returns a list of dicts, one per orbit, in the order of `vellacor-cli orbits`:
+period, rotation ("p/q"), kind, code (the arc of each bounce point), length,
+trace (of the monodromy; nan for an orbit with a bounce on a corner), class
+("elliptic", "parabolic", "hyperbolic", "inverse hyperbolic", "corner"),
+residue ((2 - trace) / 4), corner (bool), residual, and the bounce points s
+and theta (radians) as numpy arrays. pandas.DataFrame(result) makes a table.)doc";
+
+py::dict record(const ClosedOrbit& o)
+{
+    py::array_t<double> s(o.points.size()), theta(o.points.size());
+    auto ws = s.mutable_unchecked<1>();
+    auto wt = theta.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < o.points.size(); ++i) {
+        ws(i) = o.points[i].s;
+        wt(i) = o.points[i].theta;
+    }
+    return py::dict("period"_a = o.period, "rotation"_a = rotationText(o.winding, o.period),
+                    "kind"_a = kindName(o.kind), "code"_a = o.code, "length"_a = o.length, "trace"_a = o.trace,
+                    "class"_a = className(orbitClass(o)), "residue"_a = o.residue(), "corner"_a = o.corner,
+                    "residual"_a = o.residual, "s"_a = s, "theta"_a = theta);
+}
+
+} // namespace
+
+void bindPeriodic(py::module_& m)
+{
+    m.def(
+        "periodic_orbits",
+        [](const TableGeometry& g, std::int64_t maxPeriod, std::optional<std::int64_t> search) {
+            const int n = intCount("max_period", maxPeriod, 2);
+            const int grid = search ? intCount("search", *search, 0) : 0;
+            try {
+                checkOrbitSearch(g.b, g.rr, n, grid);
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(e.what());
+            }
+            const OrbitSearchResult found
+                = withoutGil([&](const StopCheck& stop) { return periodicOrbits(g, n, grid, stop); });
+            py::list orbits;
+            for (const ClosedOrbit& o : found.orbits)
+                orbits.append(record(o));
+            return orbits;
+        },
+        "table"_a, "max_period"_a, "search"_a = py::none(), kPeriodicOrbitsDoc);
+}
+
+} // namespace vellacor_python

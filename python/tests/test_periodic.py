@@ -1,0 +1,40 @@
+import csv
+import io
+import math
+
+import numpy as np
+import pytest
+import vellacor
+
+
+def test_circle_orbits_are_the_regular_polygons():
+    table = vellacor.Table(0.7, 1.0)
+    orbits = vellacor.periodic_orbits(table, 7)
+    assert {o["rotation"] for o in orbits} == {f"{p}/{q}" for q in range(2, 8) for p in range(1, q // 2 + 1)
+                                               if math.gcd(p, q) == 1}
+    for o in orbits:
+        p, q = map(int, o["rotation"].split("/"))
+        assert o["length"] == pytest.approx(2 * q * math.sin(math.pi * p / q) * table.R, abs=1e-10)
+        assert o["trace"] == pytest.approx(2.0, abs=1e-9)
+        assert o["class"] == "parabolic"
+        assert o["s"].shape == o["theta"].shape == (q,)
+        np.testing.assert_allclose(o["theta"], math.pi * p / q, atol=1e-10)
+
+
+def test_records_are_the_rows_of_the_orbits_command(cli):
+    table = vellacor.Table(0.5, 2.0)
+    orbits = vellacor.periodic_orbits(table, 5, search=8)
+    rows = list(csv.DictReader(io.StringIO(cli("orbits", "--b", 0.5, "--rr", 2, "--max-period", 5, "--search", 8))))
+    assert len(rows) == len(orbits)
+    for o, row in zip(orbits, rows):
+        assert (o["rotation"], o["kind"], o["code"], o["class"]) == (row["rotation"], row["kind"], row["code"],
+                                                                      row["class"])
+        assert o["trace"] == pytest.approx(float(row["trace"]), rel=1e-12)
+        np.testing.assert_allclose(o["s"], [float(v) for v in row["s"].split()], rtol=1e-13)
+        assert o["residual"] <= 1e-12
+
+
+@pytest.mark.parametrize("args, word", [((1,), "max_period"), ((5, -1), "search"), ((5, 5000), "search")])
+def test_bad_arguments_name_themselves(args, word):
+    with pytest.raises(ValueError, match=word):
+        vellacor.periodic_orbits(vellacor.Table(0.5, 2.0), *args)

@@ -1,0 +1,487 @@
+#include "orbits/periodic_orbits.h"
+
+#include "dynamics/bounce.h"
+#include "dynamics/lyapunov_exponent.h"
+#include "dynamics/orbit_analysis.h"
+#include "orbits/birkhoff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Two points closer than this in s and theta are one point of one orbit.
+constexpr double kSamePoint = 1e-7;
+
+struct Image {
+    PhasePoint point;
+    int arc = 0;
+    double flight = 0, radius = 0;
+};
+
+// One bounce of the engine from (s, theta), the ball placed as every front end places it.
+Image engineStep(const TableGeometry& g, const BoundaryCurve& curve, PhasePoint z)
+{
+    BilliardState st;
+    placeBall(st, g, curve.wrap(z.s), std::cos(z.theta));
+    bounceOrThrow(st, g);
+    return {{curve.wrap(st.s), st.theta}, st.arcIndex, st.flight, st.hitRadius};
+}
+
+double pointGap(const BoundaryCurve& curve, PhasePoint a, PhasePoint b)
+{
+    return std::max(std::fabs(curve.gap(a.s, b.s)), std::fabs(a.theta - b.theta));
+}
+
+// The per-step gaps B(z_i) - z_{i+1}, two per point, and their largest size.
+double stepGaps(const TableGeometry& g, const BoundaryCurve& curve, const std::vector<PhasePoint>& z,
+                std::vector<double>* gaps, std::vector<PhasePoint>* images = nullptr)
+{
+    const std::size_t q = z.size();
+    double worst = 0;
+    if (gaps)
+        gaps->resize(2 * q);
+    if (images)
+        images->resize(q);
+    for (std::size_t i = 0; i < q; ++i) {
+        const PhasePoint next = z[(i + 1) % q];
+        const PhasePoint image = engineStep(g, curve, z[i]).point;
+        const double ds = curve.gap(image.s, next.s), dt = image.theta - next.theta;
+        if (gaps) {
+            (*gaps)[2 * i] = ds;
+            (*gaps)[2 * i + 1] = dt;
+        }
+        if (images)
+            (*images)[i] = image;
+        worst = std::max(worst, std::max(std::fabs(ds), std::fabs(dt)));
+        if (!std::isfinite(ds) || !std::isfinite(dt))
+            worst = kNaN;
+    }
+    return worst;
+}
+
+// Dense n x n solve with partial pivoting, in place; false when the matrix
+// is singular to working precision.
+bool solveDense(std::vector<double> a, std::vector<double>& rhs, int n)
+{
+    double scale = 0;
+    for (double v : a)
+        scale = std::max(scale, std::fabs(v));
+    for (int k = 0; k < n; ++k) {
+        int pivot = k;
+        for (int r = k + 1; r < n; ++r)
+            if (std::fabs(a[r * n + k]) > std::fabs(a[pivot * n + k]))
+                pivot = r;
+        if (!(std::fabs(a[pivot * n + k]) > 1e-13 * scale))
+            return false;
+        if (pivot != k) {
+            for (int c = 0; c < n; ++c)
+                std::swap(a[k * n + c], a[pivot * n + c]);
+            std::swap(rhs[k], rhs[pivot]);
+        }
+        for (int r = k + 1; r < n; ++r) {
+            const double f = a[r * n + k] / a[k * n + k];
+            if (f == 0)
+                continue;
+            for (int c = k; c < n; ++c)
+                a[r * n + c] -= f * a[k * n + c];
+            rhs[r] -= f * rhs[k];
+        }
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        for (int c = k + 1; c < n; ++c)
+            rhs[k] -= a[k * n + c] * rhs[c];
+        rhs[k] /= a[k * n + k];
+    }
+    return true;
+}
+
+// The least-norm-ish step where the system is singular: on a parabolic orbit
+// the orbit is one of a family, and any member will do.
+bool solveRegularised(const std::vector<double>& a, std::vector<double>& rhs, int n)
+{
+    std::vector<double> normal(n * n, 0.0), projected(n, 0.0);
+    double size = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            double sum = 0;
+            for (int k = 0; k < n; ++k)
+                sum += a[k * n + r] * a[k * n + c];
+            normal[r * n + c] = sum;
+        }
+    for (int r = 0; r < n; ++r) {
+        size = std::max(size, normal[r * n + r]);
+        for (int k = 0; k < n; ++k)
+            projected[r] += a[k * n + r] * rhs[k];
+    }
+    for (int r = 0; r < n; ++r)
+        normal[r * n + r] += 1e-12 * size;
+    rhs = projected;
+    return solveDense(normal, rhs, n);
+}
+
+bool thetaInside(double theta) { return theta > 0 && theta < kPi; }
+
+// The orbit turned to start at its point of least s, run in the sense that
+// winds at most half of its bounces round the perimeter.
+std::vector<PhasePoint> canonical(const BoundaryCurve& curve, std::vector<PhasePoint> z)
+{
+    const int q = int(z.size());
+    double travelled = 0;
+    for (int i = 0; i < q; ++i)
+        travelled += curve.wrap(z[(i + 1) % q].s - z[i].s);
+    const int winding = int(std::lround(travelled / curve.perimeter));
+    int first = 0;
+    for (int i = 1; i < q; ++i)
+        if (z[i].s < z[first].s)
+            first = i;
+    const bool reverse = 2 * winding > q || (2 * winding == q && z[first].theta > kPi / 2);
+    std::vector<PhasePoint> out(q);
+    for (int i = 0; i < q; ++i) {
+        if (reverse) {
+            const PhasePoint& p = z[((first - i) % q + q) % q];
+            out[i] = {p.s, kPi - p.theta};
+        } else {
+            out[i] = z[(first + i) % q];
+        }
+    }
+    return out;
+}
+
+// The least d dividing q after which the points repeat.
+int minimalPeriod(const BoundaryCurve& curve, const std::vector<PhasePoint>& z)
+{
+    const int q = int(z.size());
+    for (int d = 1; d < q; ++d)
+        if (q % d == 0 && pointGap(curve, z[d], z[0]) < kSamePoint)
+            return d;
+    return q;
+}
+
+} // namespace
+
+OrbitClass orbitClass(const ClosedOrbit& orbit)
+{
+    if (orbit.corner || !std::isfinite(orbit.trace))
+        return OrbitClass::corner;
+    if (std::fabs(std::fabs(orbit.trace) - 2) <= kParabolicTolerance)
+        return OrbitClass::parabolic;
+    if (orbit.trace > 2)
+        return OrbitClass::hyperbolic;
+    if (orbit.trace < -2)
+        return OrbitClass::inverseHyperbolic;
+    return OrbitClass::elliptic;
+}
+
+const char* className(OrbitClass c)
+{
+    switch (c) {
+    case OrbitClass::elliptic: return "elliptic";
+    case OrbitClass::parabolic: return "parabolic";
+    case OrbitClass::hyperbolic: return "hyperbolic";
+    case OrbitClass::inverseHyperbolic: return "inverse hyperbolic";
+    case OrbitClass::corner: break;
+    }
+    return "corner";
+}
+
+const char* kindName(OrbitKind k)
+{
+    switch (k) {
+    case OrbitKind::maximum: return "max";
+    case OrbitKind::minimax: return "minimax";
+    case OrbitKind::other: break;
+    }
+    return "other";
+}
+
+ClosedOrbit measureOrbit(const TableGeometry& g, const BoundaryCurve& curve, std::vector<PhasePoint> points,
+                         OrbitKind kind)
+{
+    ClosedOrbit o;
+    o.kind = kind;
+    o.period = int(points.size());
+    o.points = std::move(points);
+    const int q = o.period;
+    o.code.assign(q, '0');
+    MonodromyMatrix m;
+    double travelled = 0;
+    bool grazed = false;
+    // Each step matrix from a bounce of its own point: along a run of q
+    // bounces the rounding would grow with the orbit's instability.
+    for (int i = 0; i < q; ++i) {
+        const Image image = engineStep(g, curve, o.points[i]);
+        const PhasePoint& next = o.points[(i + 1) % q];
+        o.residual = std::max(o.residual, pointGap(curve, image.point, next));
+        o.code[(i + 1) % q] = char('0' + image.arc);
+        o.length += image.flight;
+        grazed = grazed || grazes(image.point.theta);
+        applyStep(m, image.flight, image.radius, image.point.theta);
+        travelled += curve.wrap(next.s - o.points[i].s);
+    }
+    o.winding = int(std::lround(travelled / curve.perimeter));
+    for (const PhasePoint& z : o.points)
+        for (int k = 0; k < 4; ++k)
+            if (curve.curvatureJumps[k] && std::fabs(curve.gap(z.s, curve.corners[k])) <= kCornerDistance)
+                o.corner = true;
+    // The analysis's step matrices measure the offset across the ray, whose
+    // sense flips at every reflection: their product is (-1)^q times the
+    // monodromy of the bounce map in (s, theta).
+    const double sign = q % 2 == 0 ? 1.0 : -1.0;
+    o.trace = o.corner || grazed ? kNaN : sign * (m.m11 + m.m22);
+    return o;
+}
+
+bool polishOrbit(const TableGeometry& g, const BoundaryCurve& curve, std::vector<PhasePoint>& points)
+{
+    const int q = int(points.size());
+    const int n = 2 * q;
+    std::vector<double> gaps, matrix(n * n), step;
+    std::vector<PhasePoint> images, trial;
+    double residual = stepGaps(g, curve, points, &gaps, &images);
+    std::vector<PhasePoint> best = points;
+    double bestResidual = residual;
+    int stale = 0;
+    for (int iteration = 0; iteration < 40 && std::isfinite(residual) && residual > 1e-14 && stale < 4; ++iteration) {
+        // Rows 2i, 2i+1: DB_i d_i - d_{i+1} = -(B(z_i) - z_{i+1}).
+        std::fill(matrix.begin(), matrix.end(), 0.0);
+        for (int i = 0; i < q; ++i) {
+            const StepJacobian j = stepJacobian(curve.at(points[i].s), curve.at(images[i].s));
+            const int r = 2 * i, c = 2 * i, next = 2 * ((i + 1) % q);
+            matrix[r * n + c] += j.a;
+            matrix[r * n + c + 1] += j.b;
+            matrix[(r + 1) * n + c] += j.c;
+            matrix[(r + 1) * n + c + 1] += j.d;
+            matrix[r * n + next] -= 1;
+            matrix[(r + 1) * n + next + 1] -= 1;
+        }
+        step.resize(n);
+        for (int k = 0; k < n; ++k)
+            step[k] = -gaps[k];
+        std::vector<double> rhs = step;
+        if (!solveDense(matrix, step, n)) {
+            step = rhs;
+            if (!solveRegularised(matrix, step, n))
+                break;
+        }
+        // Backtrack while the step makes things worse.
+        bool improved = false;
+        for (double scale = 1; scale > 1e-3 && !improved; scale *= 0.5) {
+            trial = points;
+            bool inside = true;
+            for (int i = 0; i < q; ++i) {
+                trial[i].s = curve.wrap(trial[i].s + scale * step[2 * i]);
+                trial[i].theta += scale * step[2 * i + 1];
+                inside = inside && thetaInside(trial[i].theta);
+            }
+            if (!inside)
+                continue;
+            std::vector<double> trialGaps;
+            std::vector<PhasePoint> trialImages;
+            const double r = stepGaps(g, curve, trial, &trialGaps, &trialImages);
+            if (std::isfinite(r) && (r < residual || scale == 1)) {
+                points.swap(trial);
+                gaps.swap(trialGaps);
+                images.swap(trialImages);
+                improved = r < residual;
+                residual = r;
+                if (scale == 1)
+                    break;
+            }
+        }
+        if (residual < bestResidual) {
+            stale = bestResidual - residual < 0.5 * bestResidual ? stale + 1 : 0;
+            bestResidual = residual;
+            best = points;
+        } else {
+            ++stale;
+        }
+    }
+    points = best;
+    return bestResidual <= kStepResidual;
+}
+
+std::vector<ClosedOrbit> birkhoffOrbits(const TableGeometry& g, int p, int q)
+{
+    const BoundaryCurve curve = boundaryCurve(g);
+    const BirkhoffPair pair = birkhoffChains(curve, p, q);
+    std::vector<ClosedOrbit> orbits;
+    for (const auto& [chain, kind] : {std::pair{&pair.maximum, OrbitKind::maximum},
+                                      std::pair{&pair.minimax, OrbitKind::minimax}}) {
+        if (chain->x.empty())
+            continue;
+        std::vector<PhasePoint> points;
+        for (const ChainPoint& c : chainPoints(curve, *chain))
+            points.push_back({c.s, c.theta});
+        points = canonical(curve, points);
+        if (polishOrbit(g, curve, points))
+            orbits.push_back(measureOrbit(g, curve, points, kind));
+    }
+    return orbits;
+}
+
+std::vector<PhasePoint> newtonOnPower(const TableGeometry& g, const BoundaryCurve& curve, PhasePoint seed, int q)
+{
+    const double L = curve.perimeter;
+    std::vector<PhasePoint> path(q);
+    double best = std::numeric_limits<double>::infinity();
+    int stale = 0;
+    PhasePoint z = seed;
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        // Along the path, the product of the step derivatives in (s, theta).
+        double m11 = 1, m12 = 0, m21 = 0, m22 = 1;
+        PhasePoint at = z;
+        CurvePoint from = curve.at(at.s);
+        for (int i = 0; i < q; ++i) {
+            path[i] = at;
+            const Image image = engineStep(g, curve, at);
+            if (!thetaInside(image.point.theta) || grazes(image.point.theta))
+                return {};
+            const CurvePoint to = curve.at(image.point.s);
+            const StepJacobian j = stepJacobian(from, to);
+            const double a = j.a * m11 + j.b * m21, b = j.a * m12 + j.b * m22;
+            const double c = j.c * m11 + j.d * m21, d = j.c * m12 + j.d * m22;
+            m11 = a, m12 = b, m21 = c, m22 = d;
+            at = image.point;
+            from = to;
+        }
+        const double fs = curve.gap(at.s, z.s), ft = at.theta - z.theta;
+        const double size = std::max(std::fabs(fs), std::fabs(ft));
+        if (!std::isfinite(size))
+            return {};
+        if (size < 1e-9)
+            return path;
+        if (size < 0.5 * best) {
+            best = size;
+            stale = 0;
+        } else if (++stale > 6) {
+            return {};
+        }
+        // (M - I) d = -F
+        const double a = m11 - 1, b = m12, c = m21, d = m22 - 1;
+        const double det = a * d - b * c;
+        if (!(std::fabs(det) > 1e-14 * (std::fabs(a * d) + std::fabs(b * c))))
+            return {};
+        double ds = (-fs * d + ft * b) / det, dt = (fs * c - ft * a) / det;
+        const double shrink = std::min({1.0, 0.05 * L / std::max(std::fabs(ds), 1e-300), 0.2 / std::max(std::fabs(dt), 1e-300)});
+        ds *= shrink;
+        dt *= shrink;
+        z = {curve.wrap(z.s + ds), z.theta + dt};
+        if (!thetaInside(z.theta))
+            return {};
+    }
+    return {};
+}
+
+bool sameOrbit(const BoundaryCurve& curve, const ClosedOrbit& a, const ClosedOrbit& b)
+{
+    if (a.period != b.period || b.points.empty())
+        return false;
+    // One point decides: an orbit's points map onto each other, and time
+    // reversal maps (s, theta) to (s, pi - theta).
+    const PhasePoint z = b.points[0], reversed{z.s, kPi - z.theta};
+    for (const PhasePoint& p : a.points)
+        if (pointGap(curve, p, z) < kSamePoint || pointGap(curve, p, reversed) < kSamePoint)
+            return true;
+    return false;
+}
+
+OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int searchGrid, const StopCheck& stop)
+{
+    enterLongLoop();
+    const BoundaryCurve curve = boundaryCurve(g);
+    OrbitSearchResult result;
+    for (int q = 2; q <= maxPeriod; ++q)
+        for (int p = 1; 2 * p <= q; ++p) {
+            if (std::gcd(p, q) != 1)
+                continue;
+            if (stopRequested(stop)) {
+                result.stopped = true;
+                return result;
+            }
+            const std::vector<ClosedOrbit> pair = birkhoffOrbits(g, p, q);
+            result.unconfirmed += 2 - int(pair.size());
+            result.orbits.insert(result.orbits.end(), pair.begin(), pair.end());
+        }
+    // On the circle every orbit is a turned regular polygon, one of the
+    // Birkhoff orbits: the search would only find members of their families.
+    const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
+                                     [](bool jumps) { return jumps; });
+    if (searchGrid <= 0 || circle)
+        return result;
+    std::vector<ClosedOrbit> found;
+    // Parabolic orbits of equal length and code are members of one family
+    // (the diameters of a bottom arc larger than a half circle, say): one
+    // stands for all.
+    auto sameFamily = [&](const ClosedOrbit& a, const ClosedOrbit& b) {
+        return a.period == b.period && a.winding == b.winding && a.code == b.code
+               && orbitClass(a) == OrbitClass::parabolic && orbitClass(b) == OrbitClass::parabolic
+               && std::fabs(a.length - b.length) <= 1e-9 * a.length;
+    };
+    auto known = [&](const ClosedOrbit& o) {
+        for (const auto* list : {&result.orbits, &found})
+            for (const ClosedOrbit& k : *list)
+                if (sameOrbit(curve, k, o) || (!o.code.empty() && sameFamily(k, o)))
+                    return true;
+        return false;
+    };
+    for (int q = 2; q <= maxPeriod; ++q)
+        for (int i = 0; i < searchGrid; ++i) {
+            if (stopRequested(stop)) {
+                result.stopped = true;
+                break;
+            }
+            for (int j = 0; j < searchGrid; ++j) {
+                const PhasePoint seed{(i + 0.5) * curve.perimeter / searchGrid, (j + 0.5) * kPi / searchGrid};
+                std::vector<PhasePoint> points = newtonOnPower(g, curve, seed, q);
+                if (points.empty())
+                    continue;
+                points.resize(minimalPeriod(curve, points));
+                if (points.size() < 2)
+                    continue;
+                ClosedOrbit probe;
+                probe.period = int(points.size());
+                probe.points = points;
+                if (known(probe))
+                    continue;
+                points = canonical(curve, points);
+                if (!polishOrbit(g, curve, points)) {
+                    ++result.unconfirmed;
+                    continue;
+                }
+                ClosedOrbit orbit = measureOrbit(g, curve, points, OrbitKind::other);
+                if (!known(orbit))
+                    found.push_back(std::move(orbit));
+            }
+        }
+    std::sort(found.begin(), found.end(), [](const ClosedOrbit& a, const ClosedOrbit& b) {
+        if (a.period != b.period)
+            return a.period < b.period;
+        if (a.winding != b.winding)
+            return a.winding < b.winding;
+        if (a.length != b.length)
+            return a.length < b.length;
+        if (a.points[0].s != b.points[0].s)
+            return a.points[0].s < b.points[0].s;
+        return a.points[0].theta < b.points[0].theta;
+    });
+    result.orbits.insert(result.orbits.end(), found.begin(), found.end());
+    return result;
+}
+
+void checkOrbitSearch(double b, double rr, int maxPeriod, int searchGrid)
+{
+    checkTableRange(b, rr);
+    if (maxPeriod < 2 || maxPeriod > kLongestPeriod)
+        throw std::invalid_argument("the largest period must lie between 2 and " + std::to_string(kLongestPeriod)
+                                    + ", not " + std::to_string(maxPeriod));
+    if (searchGrid < 0 || searchGrid > kWidestSearchGrid)
+        throw std::invalid_argument("the search grid must lie between 0 and " + std::to_string(kWidestSearchGrid)
+                                    + " seeds a side, not "
+                                    + std::to_string(searchGrid));
+}

@@ -1,0 +1,126 @@
+// The orbits, bifurcation and figure --periodic commands as a user runs them.
+#include "cli_fixture.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, sep))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == sep)
+        parts.push_back("");
+    return parts;
+}
+
+// The files' numbers always use '.', whatever the locale the test runs under.
+double number(const std::string& text)
+{
+    double v = std::nan("");
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+std::vector<std::vector<std::string>> csvRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : split(text, '\n'))
+        if (!line.empty())
+            rows.push_back(split(line, ','));
+    return rows;
+}
+
+TEST_F(Cli, OrbitsRowsCarryEveryBouncePointAndTheSameBytesAsAFile)
+{
+    const Result r = run("orbits --b 0.5 --rr 2 --max-period 5 --search 10");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = csvRows(r.out);
+    ASSERT_GT(rows.size(), 1u);
+    EXPECT_EQ(split(r.out, '\n')[0], "b,rr,period,rotation,kind,code,length,trace,class,residue,corner,residual,s,theta");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        ASSERT_EQ(row.size(), 14u) << i;
+        const int q = std::stoi(row[2]);
+        EXPECT_EQ(split(row[3], '/').at(1), row[2]);
+        EXPECT_EQ(row[5].size(), std::size_t(q));
+        EXPECT_EQ(split(row[12], ' ').size(), std::size_t(q));
+        EXPECT_EQ(split(row[13], ' ').size(), std::size_t(q));
+        EXPECT_LE(number(row[11]), 1e-12);
+        const double trace = number(row[7]);
+        EXPECT_NEAR(number(row[9]), (2 - trace) / 4, 1e-9 * std::max(1.0, std::fabs(trace)));
+    }
+    const Result toFile = run("orbits --b 0.5 --rr 2 --max-period 5 --search 10 --csv o.csv");
+    ASSERT_EQ(toFile.code, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(slurp(dir_ / "o.csv"), r.out);
+}
+
+TEST_F(Cli, OrbitsAndBifurcationRefuseWhatTheEngineCannotHoldAndKeepTheFile)
+{
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"orbits --b 0 --rr 2 --max-period 5 --csv keep.csv", "option --b"},
+        {"orbits --b 0.5 --rr 0.5 --max-period 5 --csv keep.csv", "option --rr"},
+        {"orbits --b 0.5 --rr 2e9 --max-period 5 --csv keep.csv", "option --rr"},
+        {"orbits --b 0.5 --rr 2 --max-period 1 --csv keep.csv", "option --max-period"},
+        {"orbits --b 0.5 --rr 2 --max-period 5 --search -3 --csv keep.csv", "option --search"},
+        {"orbits --b 0.5 --rr 2 --csv keep.csv", "--max-period"},
+        {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation 2/4 --csv keep.csv", "option --rotation"},
+        {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation 3/4 --csv keep.csv", "option --rotation"},
+        {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation x --csv keep.csv", "option --rotation"},
+        {"bifurcation --b 0.5 --rr 1:2:0.1 --csv keep.csv", "--rotation"},
+        {"bifurcation --b 0.5 --rr 0.5:2:0.1 --rotation 1/3 --csv keep.csv", "option --rr"},
+        {"bifurcation --b 0.5 --rr 2:1:-1 --rotation 1/3 --csv keep.csv", "option --rr"},
+        {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation 1/3 --figure f.txt --csv keep.csv", "option --figure"},
+        {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation 1/3 --figure f.png --trace-range 3,1 --csv keep.csv",
+         "option --trace-range"},
+        {"figure --b 0.5 --rr 2 --orbits-grid 2,2 --bounces 10 --periodic 0 -o f.png", "option --periodic"},
+    };
+    std::ofstream(dir_ / "keep.csv") << "what was there\n";
+    for (const auto& c : cases) {
+        expectUsageError(c.args, c.message);
+        EXPECT_EQ(slurp(dir_ / "keep.csv"), "what was there\n") << c.args;
+    }
+    EXPECT_EQ(files(dir_), (std::vector<std::string>{"err.txt", "keep.csv", "out.txt"}));
+}
+
+// Each curve is one orbit along rr; on its first table it is the orbit the
+// orbits command lists there.
+TEST_F(Cli, BifurcationCurvesStartOnTheOrbitsOfTheFirstTable)
+{
+    const Result r = run("bifurcation --b 0.5 --rr 1.5:2.5:0.05 --rotation 1/3 --rotation 1/4 --csv b.csv "
+                         "--figure b.png");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto rows = csvRows(slurp(dir_ / "b.csv"));
+    ASSERT_EQ(rows.size(), 1u + 2 * 2 * 21);
+    EXPECT_EQ(rows[0], split("b,rr,rotation,curve,found,restarted,trace,residue,class,length,s,theta", ','));
+    EXPECT_TRUE(fs::file_size(dir_ / "b.png") > 0);
+
+    const auto orbits = csvRows(run("orbits --b 0.5 --rr 1.5 --max-period 4").out);
+    int compared = 0;
+    for (const auto& row : rows)
+        if (row[1] == "1.5" && row[4] == "1")
+            for (const auto& orbit : orbits)
+                if (orbit[3] == row[2] && orbit[4] == row[3]) {
+                    EXPECT_NEAR(number(row[6]), number(orbit[7]), 1e-9 * std::fabs(number(orbit[7])));
+                    ++compared;
+                }
+    EXPECT_EQ(compared, 4);
+}
+
+TEST_F(Cli, FigureDrawsThePeriodicOrbitsOverThePortrait)
+{
+    const Result r = run("figure --b 0.5 --rr 2 --orbits-grid 3,3 --bounces 2000 --periodic 5 -o p.png");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::file_size(dir_ / "p.png") > 0);
+}
+
+} // namespace
