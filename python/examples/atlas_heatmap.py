@@ -2,9 +2,9 @@
 
     PYTHONPATH=build/python /usr/bin/python3 python/examples/atlas_heatmap.py [OUT_DIR]
 
-Each table gets the Lyapunov exponents of a few orbits from the same start
-points; the chaotic fraction is the share of phase space that the chaotic
-ones visit. More bounces and start points sharpen the map.
+Each table gets the Lyapunov exponents of orbits from the same start points,
+spread evenly over the phase space; the chaotic fraction is the share of them
+whose exponent is above the threshold. More start points sharpen the map.
 """
 import sys
 from pathlib import Path
@@ -15,10 +15,10 @@ import numpy as np
 import vellacor
 
 out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-b_values = np.linspace(0.2, 1.0, 17)
-rr_values = np.linspace(1.0, 5.0, 17)
+b_values = np.linspace(0.2, 1.0, 9)
+rr_values = np.linspace(1.0, 5.0, 9)
 
-grid = vellacor.atlas(b_values, rr_values, start_points=4, bounces=20_000, cells=60)
+grid = vellacor.atlas(b_values, rr_values, start_points=32, bounces=20_000)
 
 fig, axes = plt.subplots(1, 2, figsize=(10, 4.2), dpi=100, layout="constrained")
 for ax, name, label in [(axes[0], "chaotic_fraction", "chaotic fraction"),
