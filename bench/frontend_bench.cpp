@@ -10,7 +10,7 @@
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 #include "dynamics/long_loop.h"
-#include "platform/message.h"
+#include "widgets/message.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // Conversions of typed text: an accepted real is finite, and its own shortest
 // text converts back to the same value.
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Every label and file-name text must read back as the number it shows, to
 // the precision it was written with.
-#include "platform/conversion.h"
-#include "platform/number_text.h"
+#include "numbers/conversion.h"
+#include "numbers/number_text.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Any picture path the user opens goes through the name parser and then the
 // number conversions; neither may crash, only reject.
 #include "phase/image_files.h"
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 #include <cstddef>
 #include <cstdint>

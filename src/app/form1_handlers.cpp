@@ -8,7 +8,7 @@
 #include "phase/plot.h"
 #include "phase/series.h"
 #include "phase/zoom.h"
-#include "platform/message.h"
+#include "widgets/message.h"
 #include "sketch/sketch.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "app/windows.h"
-#include "platform/message.h"
+#include "widgets/message.h"
 
 #include <QApplication>
 

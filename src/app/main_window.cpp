@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
-#include "platform/dialog_font.h"
-#include "platform/message.h"
+#include "widgets/dialog_font.h"
+#include "widgets/message.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

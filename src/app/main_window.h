@@ -5,7 +5,7 @@
 #include "phase/orbit_run.h"
 #include "phase/panel.h"
 #include "phase/program_state.h"
-#include "platform/image_control.h"
+#include "widgets/image_control.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "atlas/atlas_run.h"
 
-#include "platform/file_io.h"
+#include "files/file_io.h"
 
 #include <algorithm>
 #include <cerrno>

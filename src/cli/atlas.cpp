@@ -3,8 +3,8 @@
 #include "atlas/atlas_run.h"
 #include "cli/interrupt.h"
 #include "dynamics/lyapunov_exponent.h"
-#include "platform/conversion.h"
-#include "platform/file_io.h"
+#include "numbers/conversion.h"
+#include "files/file_io.h"
 
 #include "figures/heat_map.h"
 

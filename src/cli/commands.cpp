@@ -4,8 +4,8 @@
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 #include "dynamics/orbit.h"
-#include "platform/conversion.h"
-#include "platform/number_text.h"
+#include "numbers/conversion.h"
+#include "numbers/number_text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,8 +4,8 @@
 #include "cli/orbits.h"
 #include "figures/figure_frame.h"
 #include "figures/phase_figure.h"
-#include "platform/file_io.h"
-#include "platform/number_text.h"
+#include "files/file_io.h"
+#include "numbers/number_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "cli/interrupt.h"
 
-#include "platform/file_io.h"
+#include "files/file_io.h"
 
 #include <atomic>
 #include <csignal>

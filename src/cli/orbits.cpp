@@ -6,8 +6,8 @@
 #include "figures/figure_frame.h"
 #include "figures/orbit_overlay.h"
 #include "orbits/orbit_csv.h"
-#include "platform/conversion.h"
-#include "platform/file_io.h"
+#include "numbers/conversion.h"
+#include "files/file_io.h"
 
 #include <cmath>
 #include <cstdio>

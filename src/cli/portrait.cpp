@@ -5,8 +5,8 @@
 #include "phase/orbit_run.h"
 #include "phase/panel.h"
 #include "phase/zoom.h"
-#include "platform/conversion.h"
-#include "platform/file_io.h"
+#include "numbers/conversion.h"
+#include "files/file_io.h"
 
 #include <QDir>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "phase/image_files.h"
 #include "phase/panel.h"
 #include "phase/series.h"
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "dynamics/orbit_analysis.h"
 
 #include "dynamics/boundary.h"
-#include "platform/conversion.h"
-#include "platform/number_text.h"
+#include "numbers/conversion.h"
+#include "numbers/number_text.h"
 
 #include <algorithm>
 #include <vector>

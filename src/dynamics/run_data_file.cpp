@@ -1,6 +1,6 @@
 #include "dynamics/run_data_file.h"
 
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <cerrno>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "figures/colour_maps.h"
 #include "figures/ticks.h"
-#include "platform/file_io.h"
+#include "files/file_io.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

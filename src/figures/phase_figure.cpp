@@ -6,7 +6,7 @@
 #include "figures/colour_maps.h"
 #include "figures/figure_frame.h"
 #include "phase/plot.h"
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <QPainter>
 #include <QPainterPath>

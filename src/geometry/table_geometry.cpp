@@ -1,6 +1,6 @@
 #include "geometry/table_geometry.h"
 
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <cmath>
 #include <stdexcept>

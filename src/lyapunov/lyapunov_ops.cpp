@@ -2,9 +2,9 @@
 
 #include "phase/orbit_run.h"
 #include "phase/plot.h"
-#include "platform/conversion.h"
-#include "platform/file_io.h"
-#include "platform/number_text.h"
+#include "numbers/conversion.h"
+#include "files/file_io.h"
+#include "numbers/number_text.h"
 
 #include <cerrno>
 #include <charconv>

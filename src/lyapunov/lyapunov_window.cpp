@@ -1,7 +1,7 @@
 #include "lyapunov/lyapunov_window.h"
 
-#include "platform/dialog_font.h"
-#include "platform/message.h"
+#include "widgets/dialog_font.h"
+#include "widgets/message.h"
 
 #include <QCloseEvent>
 #include <QLabel>

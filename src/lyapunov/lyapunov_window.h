@@ -1,7 +1,7 @@
 #pragma once
 
 #include "phase/program_state.h"
-#include "platform/image_control.h"
+#include "widgets/image_control.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "orbits/orbit_csv.h"
 
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "phase/image_files.h"
 
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 void refreshStamp(ProgramState& state)
 {

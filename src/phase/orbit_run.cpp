@@ -1,13 +1,13 @@
 #include "phase/orbit_run.h"
 
-#include "platform/file_io.h"
+#include "files/file_io.h"
 
 #include <cstring>
 
 #include "dynamics/boundary.h"
 #include "phase/image_files.h"
-#include "platform/conversion.h"
-#include "platform/number_text.h"
+#include "numbers/conversion.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "phase/panel.h"
 
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "phase/main_view.h"
 #include "phase/program_state.h"
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 #include <string>
 

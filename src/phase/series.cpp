@@ -2,8 +2,8 @@
 
 #include "dynamics/boundary.h"
 #include "phase/image_files.h"
-#include "platform/file_io.h"
-#include "platform/number_text.h"
+#include "files/file_io.h"
+#include "numbers/number_text.h"
 
 #include <algorithm>
 #include <atomic>

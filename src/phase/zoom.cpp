@@ -2,7 +2,7 @@
 
 #include "dynamics/boundary.h"
 #include "phase/image_files.h"
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/canvas.h"
 
-#include "platform/file_io.h"
+#include "files/file_io.h"
 
 #include <QBuffer>
 #include <QFile>

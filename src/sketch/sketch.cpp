@@ -4,7 +4,7 @@
 #include "dynamics/bounce.h"
 #include "phase/orbit_run.h"
 #include "phase/plot.h"
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <cmath>
 #include <utility>

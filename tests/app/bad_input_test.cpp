@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "lyapunov/lyapunov_window.h"
-#include "platform/message.h"
+#include "widgets/message.h"
 
 #include <QCheckBox>
 #include <QComboBox>

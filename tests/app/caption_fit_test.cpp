@@ -1,6 +1,6 @@
 #include "app/windows.h"
 #include "app/widget_text.h"
-#include "platform/dialog_font.h"
+#include "widgets/dialog_font.h"
 
 #include <QFontInfo>
 #include <QStyle>

@@ -3,7 +3,7 @@
 // parse numbers through it.
 #include "app/main_window.h"
 #include "app/windows.h"
-#include "platform/message.h"
+#include "widgets/message.h"
 
 #include <QCheckBox>
 #include <QLabel>

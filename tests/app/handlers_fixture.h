@@ -4,7 +4,7 @@
 // captured instead of shown.
 #include "app/main_window.h"
 #include "app/windows.h"
-#include "platform/message.h"
+#include "widgets/message.h"
 
 #include <QLineEdit>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 #include "app/windows.h"
 #include "app/widget_text.h"
-#include "platform/conversion.h"
-#include "platform/message.h"
+#include "numbers/conversion.h"
+#include "widgets/message.h"
 
 #include <QLocale>
 #include <QProgressBar>

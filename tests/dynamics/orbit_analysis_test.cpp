@@ -1,5 +1,5 @@
 #include "dynamics/orbit_analysis.h"
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 #include "table_fixture.h"
 
 #include <cmath>

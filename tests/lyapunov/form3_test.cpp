@@ -1,7 +1,7 @@
 #include "lyapunov/form3_panel.h"
 #include "lyapunov_fixture.h"
 
-#include "platform/message.h"
+#include "widgets/message.h"
 
 #include <QApplication>
 #include <QLabel>

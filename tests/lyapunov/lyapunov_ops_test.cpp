@@ -1,6 +1,6 @@
 #include "lyapunov_fixture.h"
 
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 #include "file_size_limit.h"
 

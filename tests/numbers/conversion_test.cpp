@@ -1,4 +1,4 @@
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 #include <gtest/gtest.h>
 

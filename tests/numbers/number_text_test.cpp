@@ -1,6 +1,6 @@
 #include "geometry/table_geometry.h"
-#include "platform/conversion.h"
-#include "platform/number_text.h"
+#include "numbers/conversion.h"
+#include "numbers/number_text.h"
 
 #include <gtest/gtest.h>
 

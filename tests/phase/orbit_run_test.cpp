@@ -1,7 +1,7 @@
 #include "phase_fixture.h"
 
 #include "phase/image_files.h"
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 #include <cmath>
 

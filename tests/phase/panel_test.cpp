@@ -1,6 +1,6 @@
 #include "phase_fixture.h"
 
-#include "platform/conversion.h"
+#include "numbers/conversion.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "phase/image_files.h"
 #include "phase/zoom.h"
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <cmath>
 

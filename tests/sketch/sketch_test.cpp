@@ -3,7 +3,7 @@
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 #include "phase/orbit_run.h"
-#include "platform/number_text.h"
+#include "numbers/number_text.h"
 
 #include <gtest/gtest.h>
 

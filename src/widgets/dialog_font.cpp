@@ -1,4 +1,4 @@
-#include "platform/dialog_font.h"
+#include "widgets/dialog_font.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/file_io.h"
+#include "files/file_io.h"
 
 #include <atomic>
 #include <cerrno>
