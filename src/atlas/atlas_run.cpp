@@ -1,5 +1,6 @@
 #include "atlas/atlas_run.h"
 
+#include "dynamics/parallel_for.h"
 #include "files/file_io.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +18,72 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The orbits of the tables in flight, and the rows that wait for an earlier
+// one, so that rows go out in the order of the tables whichever thread ends first.
+class RowsInOrder {
+public:
+    RowsInOrder(const AtlasGrid& grid, const std::vector<std::size_t>& tables, std::size_t perTable,
+                const AtlasRowSink& onRow, const AtlasProgress& progress)
+        : grid_(grid), tables_(tables), perTable_(perTable), onRow_(onRow), progress_(progress), pending_(tables.size())
+    {
+    }
+
+    void add(std::size_t t, std::size_t k, OrbitChaos orbit)
+    {
+        std::lock_guard lock(mutex_);
+        Pending& p = pending_[t];
+        if (p.orbits.empty()) {
+            p.orbits.resize(perTable_);
+            p.remaining = perTable_;
+        }
+        p.orbits[k] = std::move(orbit);
+        if (--p.remaining > 0)
+            return;
+        const std::size_t table = tables_[t];
+        TableGeometry g;
+        PhaseWindow window;
+        buildGeometry(g, window, grid_.b(table), grid_.rr(table));
+        p.row = atlasRow(grid_.b(table), grid_.rr(table), summariseChaos(p.orbits, g));
+        p.orbits = {};
+        flush();
+    }
+
+    bool complete() const { return nextOut_ == tables_.size(); }
+
+private:
+    struct Pending {
+        std::vector<OrbitChaos> orbits;
+        std::size_t remaining = 0;
+        std::optional<AtlasRow> row;
+    };
+
+    void flush()
+    {
+        while (nextOut_ < tables_.size() && pending_[nextOut_].row) {
+            onRow_(tables_[nextOut_], *pending_[nextOut_].row);
+            pending_[nextOut_].row.reset();
+            ++nextOut_;
+            if (progress_)
+                progress_(nextOut_, tables_.size());
+        }
+    }
+
+    const AtlasGrid& grid_;
+    const std::vector<std::size_t>& tables_;
+    const std::size_t perTable_;
+    const AtlasRowSink& onRow_;
+    const AtlasProgress& progress_;
+    std::mutex mutex_;
+    std::vector<Pending> pending_;
+    std::size_t nextOut_ = 0;
+};
+
+} // namespace
 
 bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& tables, const ChaosSettings& settings,
                     int jobs, const StopCheck& stop, const AtlasRowSink& onRow, const AtlasProgress& progress)
@@ -28,87 +91,22 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
     checkChaosSettings(settings);
     const std::vector<PhasePoint> starts = fractionStartPoints(settings.startPoints);
     const std::size_t perTable = starts.size();
-    const std::size_t units = tables.size() * perTable;
-
-    struct Pending {
-        std::vector<OrbitChaos> orbits;
-        std::size_t remaining = 0;
-        std::optional<AtlasRow> row;
-    };
-    std::vector<Pending> pending(tables.size());
-    std::mutex mutex;
-    std::size_t nextOut = 0;
-    std::atomic<std::size_t> nextUnit{0};
-    std::atomic<bool> halt{false};
-    std::exception_ptr failure;
-
-    auto finishOrbit = [&](std::size_t t, std::size_t k, OrbitChaos orbit) {
-        std::lock_guard lock(mutex);
-        Pending& p = pending[t];
-        if (p.orbits.empty()) {
-            p.orbits.resize(perTable);
-            p.remaining = perTable;
-        }
-        p.orbits[k] = std::move(orbit);
-        if (--p.remaining > 0)
-            return;
-        const std::size_t table = tables[t];
+    RowsInOrder rows(grid, tables, perTable, onRow, progress);
+    ParallelOptions options;
+    options.jobs = jobs;
+    options.fewer = "threads";
+    parallelFor(tables.size() * perTable, options, [&](std::size_t unit, int) {
+        const std::size_t t = unit / perTable, k = unit % perTable;
         TableGeometry g;
         PhaseWindow window;
-        buildGeometry(g, window, grid.b(table), grid.rr(table));
-        p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, g));
-        p.orbits = {};
-        while (nextOut < tables.size() && pending[nextOut].row) {
-            onRow(tables[nextOut], *pending[nextOut].row);
-            pending[nextOut].row.reset();
-            ++nextOut;
-            if (progress)
-                progress(nextOut, tables.size());
-        }
-    };
-    auto worker = [&] {
-        try {
-            for (std::size_t u; !halt && (u = nextUnit++) < units;) {
-                const std::size_t t = u / perTable, k = u % perTable;
-                TableGeometry g;
-                PhaseWindow window;
-                buildGeometry(g, window, grid.b(tables[t]), grid.rr(tables[t]));
-                OrbitChaos orbit = orbitChaos(g, starts[k], settings, stop);
-                if (orbit.estimate.stopped || stopRequested(stop)) {
-                    halt = true;
-                    return;
-                }
-                finishOrbit(t, k, std::move(orbit));
-            }
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!failure)
-                failure = std::current_exception();
-            halt = true;
-        }
-    };
-    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), units);
-    std::vector<std::thread> threads;
-    std::string refused;
-    try {
-        threads.reserve(wanted);
-        for (std::size_t i = 1; i < wanted; ++i)
-            threads.emplace_back(worker);
-    } catch (const std::exception& e) {
-        // Out of threads or memory: the ones running stop, nothing is half written.
-        refused = "cannot start thread " + std::to_string(threads.size() + 2) + " of " + std::to_string(wanted)
-                  + " (" + e.what() + "): ask for fewer threads";
-        halt = true;
-    }
-    if (refused.empty())
-        worker();
-    for (std::thread& t : threads)
-        t.join();
-    if (!refused.empty())
-        throw std::runtime_error(refused);
-    if (failure)
-        std::rethrow_exception(failure);
-    return nextOut == tables.size();
+        buildGeometry(g, window, grid.b(tables[t]), grid.rr(tables[t]));
+        OrbitChaos orbit = orbitChaos(g, starts[k], settings, stop);
+        if (orbit.estimate.stopped || stopRequested(stop))
+            return false;
+        rows.add(t, k, std::move(orbit));
+        return true;
+    });
+    return rows.complete();
 }
 
 AtlasMemory atlasMemory(const AtlasGrid& grid, const ChaosSettings& settings)

@@ -8,6 +8,7 @@
 #include "dynamics/long_loop.h"
 #include "dynamics/orbit_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -102,45 +103,42 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
         throw std::invalid_argument("at least " + std::to_string(kLyapunovBatches) + " bounces are needed");
     LyapunovEstimate e;
     Tangent t;
-    long done = 0;
-    enterLongLoop();
-    auto polled = [&] { return (done & (kStopCheckStride - 1)) == 0 && stopRequested(stop); };
-    for (long i = 0; i < transient; ++i) {
-        ++done;
-        if (!step(st, g, t))
-            throw GrazingHit(done);
-        if (polled()) {
-            e.stopped = true;
-            return e;
-        }
+    transient = std::max(transient, 0L);
+    if (transient == 0) {
+        t.renormalise();
+        t.logScale = 0;
     }
-    t.renormalise();
-    t.logScale = 0;
-
     double batch[kLyapunovBatches] = {};
     int batches = 0;
     double flights = 0, logStart = 0;
-    long counted = 0;
-    for (int k = 0; k < kLyapunovBatches && !e.stopped; ++k) {
-        const long end = bounces * (k + 1) / kLyapunovBatches;
-        const long begin = counted;
-        for (; counted < end; ++counted) {
-            ++done;
-            if (!step(st, g, t))
-                throw GrazingHit(done);
-            flights += st.flight;
-            onBounce(static_cast<const BilliardState&>(st));
-            if (polled()) {
-                e.stopped = true;
-                ++counted;
-                break;
+    long begin = 0, end = bounces / kLyapunovBatches;
+    // One loop over the transient and the batches, so that the stop is looked
+    // at on the same strides whatever the transient.
+    const long long done = runLongLoop(transient + bounces, stop, [&](long long i) {
+        if (!step(st, g, t))
+            throw GrazingHit(static_cast<long>(i + 1));
+        if (i < transient) {
+            if (i + 1 == transient) {
+                t.renormalise();
+                t.logScale = 0;
             }
+            return true;
         }
-        const double logNow = t.logLength();
-        if (!e.stopped || counted == end)
+        flights += st.flight;
+        onBounce(static_cast<const BilliardState&>(st));
+        if (i + 1 - transient == end) {
+            const double logNow = t.logLength();
             batch[batches++] = (logNow - logStart) / static_cast<double>(end - begin);
-        logStart = logNow;
-    }
+            logStart = logNow;
+            begin = end;
+            end = bounces * (batches + 1) / kLyapunovBatches;
+        }
+        return true;
+    });
+    e.stopped = done < transient + bounces;
+    const long counted = done > transient ? static_cast<long>(done - transient) : 0;
+    if (e.stopped && counted == 0)
+        return e;
     const double total = t.logLength();
     if (!std::isfinite(total))
         throw UndefinedExponent("the tangent vector is not a finite number: the Lyapunov exponent is undefined");

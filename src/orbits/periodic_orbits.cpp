@@ -393,21 +393,24 @@ bool sameOrbit(const BoundaryCurve& curve, const ClosedOrbit& a, const ClosedOrb
 
 OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int searchGrid, const StopCheck& stop)
 {
-    enterLongLoop();
     const BoundaryCurve curve = boundaryCurve(g);
     OrbitSearchResult result;
+    std::vector<std::pair<int, int>> rotations; // (p, q), coprime
     for (int q = 2; q <= maxPeriod; ++q)
-        for (int p = 1; 2 * p <= q; ++p) {
-            if (std::gcd(p, q) != 1)
-                continue;
-            if (stopRequested(stop)) {
-                result.stopped = true;
-                return result;
-            }
-            const std::vector<ClosedOrbit> pair = birkhoffOrbits(g, p, q);
-            result.unconfirmed += 2 - int(pair.size());
-            result.orbits.insert(result.orbits.end(), pair.begin(), pair.end());
-        }
+        for (int p = 1; 2 * p <= q; ++p)
+            if (std::gcd(p, q) == 1)
+                rotations.emplace_back(p, q);
+    // The stop is looked at before each search, the first one too.
+    const long long pairs = static_cast<long long>(rotations.size());
+    result.stopped = (pairs > 0 && stopRequested(stop)) || runLongLoop(pairs, stop, [&](long long k) {
+        const auto [p, q] = rotations[static_cast<std::size_t>(k)];
+        const std::vector<ClosedOrbit> pair = birkhoffOrbits(g, p, q);
+        result.unconfirmed += 2 - int(pair.size());
+        result.orbits.insert(result.orbits.end(), pair.begin(), pair.end());
+        return true;
+    }, 1) < pairs;
+    if (result.stopped)
+        return result;
     // On the circle every orbit is a turned regular polygon, one of the
     // Birkhoff orbits: the search would only find members of their families.
     const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
@@ -430,35 +433,33 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
                     return true;
         return false;
     };
-    for (int q = 2; q <= maxPeriod; ++q)
-        for (int i = 0; i < searchGrid; ++i) {
-            if (stopRequested(stop)) {
-                result.stopped = true;
-                break;
+    const long long rows = static_cast<long long>(std::max(maxPeriod - 1, 0)) * searchGrid;
+    result.stopped = (rows > 0 && stopRequested(stop)) || runLongLoop(rows, stop, [&](long long k) {
+        const int q = 2 + int(k / searchGrid), i = int(k % searchGrid);
+        for (int j = 0; j < searchGrid; ++j) {
+            const PhasePoint seed{(i + 0.5) * curve.perimeter / searchGrid, (j + 0.5) * kPi / searchGrid};
+            std::vector<PhasePoint> points = newtonOnPower(g, curve, seed, q);
+            if (points.empty())
+                continue;
+            points.resize(minimalPeriod(curve, points));
+            if (points.size() < 2)
+                continue;
+            ClosedOrbit probe;
+            probe.period = int(points.size());
+            probe.points = points;
+            if (known(probe))
+                continue;
+            points = canonical(curve, points);
+            if (!polishOrbit(g, curve, points)) {
+                ++result.unconfirmed;
+                continue;
             }
-            for (int j = 0; j < searchGrid; ++j) {
-                const PhasePoint seed{(i + 0.5) * curve.perimeter / searchGrid, (j + 0.5) * kPi / searchGrid};
-                std::vector<PhasePoint> points = newtonOnPower(g, curve, seed, q);
-                if (points.empty())
-                    continue;
-                points.resize(minimalPeriod(curve, points));
-                if (points.size() < 2)
-                    continue;
-                ClosedOrbit probe;
-                probe.period = int(points.size());
-                probe.points = points;
-                if (known(probe))
-                    continue;
-                points = canonical(curve, points);
-                if (!polishOrbit(g, curve, points)) {
-                    ++result.unconfirmed;
-                    continue;
-                }
-                ClosedOrbit orbit = measureOrbit(g, curve, points, OrbitKind::other);
-                if (!known(orbit))
-                    found.push_back(std::move(orbit));
-            }
+            ClosedOrbit orbit = measureOrbit(g, curve, points, OrbitKind::other);
+            if (!known(orbit))
+                found.push_back(std::move(orbit));
         }
+        return true;
+    }, 1) < rows;
     std::sort(found.begin(), found.end(), [](const ClosedOrbit& a, const ClosedOrbit& b) {
         if (a.period != b.period)
             return a.period < b.period;
