@@ -4,6 +4,7 @@
 // vector carried along by the step matrices of the orbit analysis, its growth
 // summed and the vector renormalised.
 
+#include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 #include "dynamics/long_loop.h"
 #include "dynamics/orbit_analysis.h"
@@ -41,9 +42,6 @@ public:
     {
     }
 };
-
-// Puts the ball at s with the given cos(theta), ready to bounce.
-void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTheta);
 
 // A start distance as every front end takes it, by the desktop's rule: a
 // distance of L or more is reduced modulo L (L itself is corner1, s = 0);
@@ -85,6 +83,18 @@ inline bool step(BilliardState& st, const TableGeometry& g, Tangent& t)
     if (a > kRescaleAbove || a < kRescaleBelow) [[unlikely]]
         t.renormalise();
     return true;
+}
+
+// The standard error of the mean of the batch exponents.
+inline double batchError(const double* batch, int batches)
+{
+    double mean = 0, sq = 0;
+    for (int k = 0; k < batches; ++k)
+        mean += batch[k];
+    mean /= batches;
+    for (int k = 0; k < batches; ++k)
+        sq += (batch[k] - mean) * (batch[k] - mean);
+    return std::sqrt(sq / (batches - 1) / batches);
 }
 
 } // namespace lyapunov_detail
@@ -148,15 +158,8 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
     e.lambda = total / static_cast<double>(counted);
     e.meanFlight = flights / static_cast<double>(counted);
     e.lambdaPerLength = e.lambda / e.meanFlight;
-    if (batches > 1) {
-        double mean = 0, sq = 0;
-        for (int k = 0; k < batches; ++k)
-            mean += batch[k];
-        mean /= batches;
-        for (int k = 0; k < batches; ++k)
-            sq += (batch[k] - mean) * (batch[k] - mean);
-        e.stderror = std::sqrt(sq / (batches - 1) / batches);
-    }
+    if (batches > 1)
+        e.stderror = batchError(batch, batches);
     return e;
 }
 

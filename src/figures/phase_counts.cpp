@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
-constexpr double kToDegrees = 180.0 / kPi;
-
 enum class Marking { count, lastOrbit };
 
 void checkRaster(const PhaseRaster& r)
@@ -52,7 +49,7 @@ struct CellMap {
     long cell(const BilliardState& st) const
     {
         const double x = (st.s - sFrom) * sScale;
-        const double y = (yTo - (cosine ? st.cosTheta : st.theta * kToDegrees)) * yScale;
+        const double y = (yTo - (cosine ? st.cosTheta : toDegrees(st.theta))) * yScale;
         if (!(x >= 0.0 && x <= width && y >= 0.0 && y <= height))
             return -1;
         return long(std::min(int(y), height - 1)) * width + std::min(int(x), width - 1);
@@ -82,9 +79,7 @@ bool markOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t or
     unsigned slot = 0;
     // Launched as a run launches, so a portrait's orbit is the run's orbit.
     BilliardState st;
-    st.s0 = start.s;
-    st.cosTheta = std::cos(launchRadians(start.thetaDegrees));
-    launchState(st, g);
+    placeBall(st, g, start.s, std::cos(launchRadians(start.thetaDegrees)), Placement::launch);
     const long long done = runLongLoop(bounces, [&] { return stop.load(std::memory_order_relaxed); }, [&](long long) {
         bounceOrThrow(st, g);
         const long at = map.cell(st);
@@ -253,7 +248,7 @@ std::vector<PhaseStart> startGrid(const TableGeometry& g, const PhaseRaster& sho
     starts.reserve(std::size_t(ns) * std::size_t(nt));
     for (int j = 0; j < nt; ++j) {
         const double y = area.yFrom + (j + 0.5) / nt * (area.yTo - area.yFrom);
-        const double degrees = area.coords == PhaseCoords::cosine ? std::acos(std::clamp(y, -1.0, 1.0)) / kDegree : y;
+        const double degrees = area.coords == PhaseCoords::cosine ? std::acos(std::clamp(y, -1.0, 1.0)) / kRadiansPerDegree : y;
         for (int i = 0; i < ns; ++i)
             starts.push_back({area.sFrom + (i + 0.5) / ns * (area.sTo - area.sFrom), degrees});
     }

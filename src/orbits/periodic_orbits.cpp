@@ -391,10 +391,11 @@ bool sameOrbit(const BoundaryCurve& curve, const ClosedOrbit& a, const ClosedOrb
     return false;
 }
 
-OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int searchGrid, const StopCheck& stop)
+namespace {
+
+// The Birkhoff orbits of every rotation p/q up to the period. False when stopped.
+bool searchBirkhoff(const TableGeometry& g, int maxPeriod, const StopCheck& stop, OrbitSearchResult& result)
 {
-    const BoundaryCurve curve = boundaryCurve(g);
-    OrbitSearchResult result;
     std::vector<std::pair<int, int>> rotations; // (p, q), coprime
     for (int q = 2; q <= maxPeriod; ++q)
         for (int p = 1; 2 * p <= q; ++p)
@@ -402,22 +403,20 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
                 rotations.emplace_back(p, q);
     // The stop is looked at before each search, the first one too.
     const long long pairs = static_cast<long long>(rotations.size());
-    result.stopped = (pairs > 0 && stopRequested(stop)) || runLongLoop(pairs, stop, [&](long long k) {
+    return !((pairs > 0 && stopRequested(stop)) || runLongLoop(pairs, stop, [&](long long k) {
         const auto [p, q] = rotations[static_cast<std::size_t>(k)];
         const std::vector<ClosedOrbit> pair = birkhoffOrbits(g, p, q);
         result.unconfirmed += 2 - int(pair.size());
         result.orbits.insert(result.orbits.end(), pair.begin(), pair.end());
         return true;
-    }, 1) < pairs;
-    if (result.stopped)
-        return result;
-    // On the circle every orbit is a turned regular polygon, one of the
-    // Birkhoff orbits: the search would only find members of their families.
-    const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
-                                     [](bool jumps) { return jumps; });
-    if (searchGrid <= 0 || circle)
-        return result;
-    std::vector<ClosedOrbit> found;
+    }, 1) < pairs);
+}
+
+// Periodic orbits seeded on a grid of the phase plane, each new one in
+// `found`, in the order of period, winding, length and start. False when stopped.
+bool searchSeeds(const TableGeometry& g, const BoundaryCurve& curve, int maxPeriod, int searchGrid,
+                 const StopCheck& stop, OrbitSearchResult& result, std::vector<ClosedOrbit>& found)
+{
     // Parabolic orbits of equal length and code are members of one family
     // (the diameters of a bottom arc larger than a half circle, say): one
     // stands for all.
@@ -434,7 +433,7 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
         return false;
     };
     const long long rows = static_cast<long long>(std::max(maxPeriod - 1, 0)) * searchGrid;
-    result.stopped = (rows > 0 && stopRequested(stop)) || runLongLoop(rows, stop, [&](long long k) {
+    const bool complete = !((rows > 0 && stopRequested(stop)) || runLongLoop(rows, stop, [&](long long k) {
         const int q = 2 + int(k / searchGrid), i = int(k % searchGrid);
         for (int j = 0; j < searchGrid; ++j) {
             const PhasePoint seed{(i + 0.5) * curve.perimeter / searchGrid, (j + 0.5) * kPi / searchGrid};
@@ -459,7 +458,7 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
                 found.push_back(std::move(orbit));
         }
         return true;
-    }, 1) < rows;
+    }, 1) < rows);
     std::sort(found.begin(), found.end(), [](const ClosedOrbit& a, const ClosedOrbit& b) {
         if (a.period != b.period)
             return a.period < b.period;
@@ -471,6 +470,26 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
             return a.points[0].s < b.points[0].s;
         return a.points[0].theta < b.points[0].theta;
     });
+    return complete;
+}
+
+} // namespace
+
+OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int searchGrid, const StopCheck& stop)
+{
+    const BoundaryCurve curve = boundaryCurve(g);
+    OrbitSearchResult result;
+    result.stopped = !searchBirkhoff(g, maxPeriod, stop, result);
+    if (result.stopped)
+        return result;
+    // On the circle every orbit is a turned regular polygon, one of the
+    // Birkhoff orbits: the search would only find members of their families.
+    const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
+                                     [](bool jumps) { return jumps; });
+    if (searchGrid <= 0 || circle)
+        return result;
+    std::vector<ClosedOrbit> found;
+    result.stopped = !searchSeeds(g, curve, maxPeriod, searchGrid, stop, result, found);
     result.orbits.insert(result.orbits.end(), found.begin(), found.end());
     return result;
 }

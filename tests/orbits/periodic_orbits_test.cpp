@@ -198,7 +198,7 @@ TEST(PeriodicOrbits, EngineConfirmsEveryOrbitAndTheAnalysisFindsItsPeriod)
             if (o.corner || !(std::fabs(o.trace) < 1e3))
                 continue;
             BilliardState st;
-            placeAtPhasePoint(st, g, o.points[0].s, o.points[0].theta);
+            placeBall(st, g, o.points[0].s, std::cos(o.points[0].theta), Placement::moved);
             const PeriodicOrbit found = periodicOrbit(st, g, toleranceFromPosition(-1), std::nullopt);
             EXPECT_EQ(found.period, o.period);
         }
