@@ -18,8 +18,6 @@ using namespace py::literals;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 180.0 / kPi;
-
 PhaseCoords coordsNamed(const std::string& name)
 {
     if (name == "angle")
@@ -64,7 +62,7 @@ std::vector<PhaseStart> launches(const TableGeometry& g, const std::optional<py:
         for (py::ssize_t i = 0; i < k; ++i) {
             const double s = a.ndim() == 1 ? a(0) : a(i, 0);
             const double theta = a.ndim() == 1 ? a(1) : a(i, 1);
-            const PhaseStart start{s, degrees ? theta : theta * kDegreesPerRadian};
+            const PhaseStart start{s, degrees ? theta : toDegrees(theta)};
             if (const char* problem = startProblem(g, start))
                 throw py::value_error(std::string("starts must hold launches on the table: ") + problem);
             all.push_back(start);

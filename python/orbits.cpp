@@ -37,9 +37,7 @@ TableGeometry makeTable(double b, double rr)
 BilliardState launched(const TableGeometry& g, const TypedPoint& p)
 {
     BilliardState st;
-    st.s0 = p.s;
-    st.cosTheta = std::cos(p.theta);
-    launchState(st, g);
+    placeBall(st, g, p.s, std::cos(p.theta), Placement::launch);
     return st;
 }
 
@@ -87,7 +85,7 @@ PeriodicOrbit analyse(BilliardState& st, const TableGeometry& g, double s, doubl
     if (!(tolerance >= 0.0 && std::isfinite(tolerance)))
         badArgument("tolerance", tolerance, "be a finite number of at least 0");
     const int typedPeriod = intCount("period", period);
-    placeAtPhasePoint(st, g, p.s, p.theta);
+    placeBall(st, g, p.s, std::cos(p.theta), Placement::moved);
     const std::optional<int> typed = typedPeriod == 0 ? std::nullopt : std::optional<int>(typedPeriod);
     return withoutGil([&](const StopCheck& stop) { return periodicOrbit(st, g, tolerance, typed, stop); });
 }

@@ -2,6 +2,8 @@
 
 // The grid of tables an atlas covers: b outer, rr inner, as in the queue.
 
+#include "dynamics/shard.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -23,8 +25,3 @@ struct AtlasGrid {
 void checkTable(double b, double rr);
 void checkAtlasGrid(const AtlasGrid& grid);
 
-// The tables whose index modulo count is index.
-struct Shard {
-    int index = 0, count = 1;
-    bool owns(std::size_t table) const { return static_cast<int>(table % count) == index; }
-};

@@ -1,5 +1,6 @@
 #include "atlas/atlas_run.h"
 
+#include "dynamics/parallel_for.h"
 #include "files/file_io.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +18,72 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The orbits of the tables in flight, and the rows that wait for an earlier
+// one, so that rows go out in the order of the tables whichever thread ends first.
+class RowsInOrder {
+public:
+    RowsInOrder(const AtlasGrid& grid, const std::vector<std::size_t>& tables, std::size_t perTable,
+                const AtlasRowSink& onRow, const AtlasProgress& progress)
+        : grid_(grid), tables_(tables), perTable_(perTable), onRow_(onRow), progress_(progress), pending_(tables.size())
+    {
+    }
+
+    void add(std::size_t t, std::size_t k, OrbitChaos orbit)
+    {
+        std::lock_guard lock(mutex_);
+        Pending& p = pending_[t];
+        if (p.orbits.empty()) {
+            p.orbits.resize(perTable_);
+            p.remaining = perTable_;
+        }
+        p.orbits[k] = std::move(orbit);
+        if (--p.remaining > 0)
+            return;
+        const std::size_t table = tables_[t];
+        TableGeometry g;
+        PhaseWindow window;
+        buildGeometry(g, window, grid_.b(table), grid_.rr(table));
+        p.row = atlasRow(grid_.b(table), grid_.rr(table), summariseChaos(p.orbits, g));
+        p.orbits = {};
+        flush();
+    }
+
+    bool complete() const { return nextOut_ == tables_.size(); }
+
+private:
+    struct Pending {
+        std::vector<OrbitChaos> orbits;
+        std::size_t remaining = 0;
+        std::optional<AtlasRow> row;
+    };
+
+    void flush()
+    {
+        while (nextOut_ < tables_.size() && pending_[nextOut_].row) {
+            onRow_(tables_[nextOut_], *pending_[nextOut_].row);
+            pending_[nextOut_].row.reset();
+            ++nextOut_;
+            if (progress_)
+                progress_(nextOut_, tables_.size());
+        }
+    }
+
+    const AtlasGrid& grid_;
+    const std::vector<std::size_t>& tables_;
+    const std::size_t perTable_;
+    const AtlasRowSink& onRow_;
+    const AtlasProgress& progress_;
+    std::mutex mutex_;
+    std::vector<Pending> pending_;
+    std::size_t nextOut_ = 0;
+};
+
+} // namespace
 
 bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& tables, const ChaosSettings& settings,
                     int jobs, const StopCheck& stop, const AtlasRowSink& onRow, const AtlasProgress& progress)
@@ -28,87 +91,22 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
     checkChaosSettings(settings);
     const std::vector<PhasePoint> starts = fractionStartPoints(settings.startPoints);
     const std::size_t perTable = starts.size();
-    const std::size_t units = tables.size() * perTable;
-
-    struct Pending {
-        std::vector<OrbitChaos> orbits;
-        std::size_t remaining = 0;
-        std::optional<AtlasRow> row;
-    };
-    std::vector<Pending> pending(tables.size());
-    std::mutex mutex;
-    std::size_t nextOut = 0;
-    std::atomic<std::size_t> nextUnit{0};
-    std::atomic<bool> halt{false};
-    std::exception_ptr failure;
-
-    auto finishOrbit = [&](std::size_t t, std::size_t k, OrbitChaos orbit) {
-        std::lock_guard lock(mutex);
-        Pending& p = pending[t];
-        if (p.orbits.empty()) {
-            p.orbits.resize(perTable);
-            p.remaining = perTable;
-        }
-        p.orbits[k] = std::move(orbit);
-        if (--p.remaining > 0)
-            return;
-        const std::size_t table = tables[t];
+    RowsInOrder rows(grid, tables, perTable, onRow, progress);
+    ParallelOptions options;
+    options.jobs = jobs;
+    options.fewer = "threads";
+    parallelFor(tables.size() * perTable, options, [&](std::size_t unit, int) {
+        const std::size_t t = unit / perTable, k = unit % perTable;
         TableGeometry g;
         PhaseWindow window;
-        buildGeometry(g, window, grid.b(table), grid.rr(table));
-        p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, g));
-        p.orbits = {};
-        while (nextOut < tables.size() && pending[nextOut].row) {
-            onRow(tables[nextOut], *pending[nextOut].row);
-            pending[nextOut].row.reset();
-            ++nextOut;
-            if (progress)
-                progress(nextOut, tables.size());
-        }
-    };
-    auto worker = [&] {
-        try {
-            for (std::size_t u; !halt && (u = nextUnit++) < units;) {
-                const std::size_t t = u / perTable, k = u % perTable;
-                TableGeometry g;
-                PhaseWindow window;
-                buildGeometry(g, window, grid.b(tables[t]), grid.rr(tables[t]));
-                OrbitChaos orbit = orbitChaos(g, starts[k], settings, stop);
-                if (orbit.estimate.stopped || stopRequested(stop)) {
-                    halt = true;
-                    return;
-                }
-                finishOrbit(t, k, std::move(orbit));
-            }
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!failure)
-                failure = std::current_exception();
-            halt = true;
-        }
-    };
-    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), units);
-    std::vector<std::thread> threads;
-    std::string refused;
-    try {
-        threads.reserve(wanted);
-        for (std::size_t i = 1; i < wanted; ++i)
-            threads.emplace_back(worker);
-    } catch (const std::exception& e) {
-        // Out of threads or memory: the ones running stop, nothing is half written.
-        refused = "cannot start thread " + std::to_string(threads.size() + 2) + " of " + std::to_string(wanted)
-                  + " (" + e.what() + "): ask for fewer threads";
-        halt = true;
-    }
-    if (refused.empty())
-        worker();
-    for (std::thread& t : threads)
-        t.join();
-    if (!refused.empty())
-        throw std::runtime_error(refused);
-    if (failure)
-        std::rethrow_exception(failure);
-    return nextOut == tables.size();
+        buildGeometry(g, window, grid.b(tables[t]), grid.rr(tables[t]));
+        OrbitChaos orbit = orbitChaos(g, starts[k], settings, stop);
+        if (orbit.estimate.stopped || stopRequested(stop))
+            return false;
+        rows.add(t, k, std::move(orbit));
+        return true;
+    });
+    return rows.complete();
 }
 
 AtlasMemory atlasMemory(const AtlasGrid& grid, const ChaosSettings& settings)
@@ -331,6 +329,66 @@ int openStream(const std::string& path, bool resume)
 
 } // namespace
 
+namespace {
+
+// A resumed file's rows must be this run's first ones, in grid order.
+void checkResumedRows(const std::string& path, const AtlasFileText& existing, const AtlasGrid& grid,
+                      const std::map<std::string, std::size_t>& keys, const Shard& shard,
+                      const std::vector<std::size_t>& tables)
+{
+    for (std::size_t i = 0; i < existing.rows.size(); ++i) {
+        const std::string& key = existing.rows[i].first;
+        const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
+        const auto found = keys.find(key);
+        if (found == keys.end() || !shard.owns(found->second))
+            throw fileError(path, where + " is a table this run does not cover");
+        if (i >= tables.size() || found->second != tables[i])
+            throw fileError(path, where + " is out of grid order: table "
+                                      + tableKey(grid.b(tables[i]), grid.rr(tables[i])) + " should stand there");
+    }
+}
+
+// A regular file (or one to create), locked, checked against this run and
+// cut back to its last whole row. Returns whether its column names stand.
+bool openAtlasFile(OpenFile& out, const std::string& path, const std::string& settingsLine, const AtlasGrid& grid,
+                   const Shard& shard, const std::vector<std::size_t>& tables, bool resume, AtlasLocking locking,
+                   AtlasRunResult& result)
+{
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    out.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (out.fd < 0)
+        throw fileError(path, std::string("cannot be opened for writing: ") + std::strerror(errno));
+    try {
+        lockWholeFile(out.fd, path, locking);
+    } catch (...) {
+        if (!existed)
+            ::unlink(path.c_str());
+        throw;
+    }
+    // Read only under the lock: what stands cannot change behind our back.
+    const AtlasFileText existing = readAtlasFile(path, readDescriptor(out.fd, path));
+    if (!resume && !existing.rows.empty())
+        throw fileError(path, "already holds " + std::to_string(existing.rows.size())
+                                  + " rows: add --resume to go on with it, or remove it");
+    bool headed = false;
+    if (resume) {
+        if (!existing.settingsLine.empty() && existing.settingsLine != settingsLine)
+            throw fileError(path, "was made with other settings (" + settingsDifference(existing.settingsLine, settingsLine)
+                                      + "): resume with the options it was made with, or write another file");
+        // A run writes its tables in grid order: what stands is the first of them.
+        checkResumedRows(path, existing, grid, gridKeys(grid), shard, tables);
+        result.kept = existing.rows.size();
+        headed = existing.headed;
+    }
+    // A row cut off by a kill is computed again.
+    const off_t keep = headed ? static_cast<off_t>(existing.completeBytes) : 0;
+    if (::ftruncate(out.fd, keep) != 0 || ::lseek(out.fd, keep, SEEK_SET) < 0)
+        throw fileError(path, std::strerror(errno));
+    return headed;
+}
+
+} // namespace
+
 AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const ChaosSettings& settings,
                           const Shard& shard, int jobs, bool resume, const StopCheck& stop,
                           const AtlasProgress& progress, AtlasLocking locking)
@@ -338,7 +396,6 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
     checkAtlasGrid(grid);
     checkChaosSettings(settings);
     const std::string settingsLine = atlasSettingsLine(atlasSettings(grid, settings));
-    const std::map<std::string, std::size_t> keys = gridKeys(grid);
     std::vector<std::size_t> tables; // the shard's, in grid order
     for (std::size_t i = 0; i < grid.size(); ++i)
         if (shard.owns(i))
@@ -347,51 +404,12 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
     const std::string shownPath = path.empty() ? std::string("standard output") : path;
     OpenFile out;
     bool headed = false;
-
     if (path.empty()) {
         if (resume)
             throw fileError(shownPath, "cannot be resumed: --resume needs a file");
         out.fd = STDOUT_FILENO;
     } else if ((out.fd = openStream(path, resume)) < 0) {
-        const bool existed = ::access(path.c_str(), F_OK) == 0;
-        out.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (out.fd < 0)
-            throw fileError(path, std::string("cannot be opened for writing: ") + std::strerror(errno));
-        try {
-            lockWholeFile(out.fd, path, locking);
-        } catch (...) {
-            if (!existed)
-                ::unlink(path.c_str());
-            throw;
-        }
-        // Read only under the lock: what stands cannot change behind our back.
-        const AtlasFileText existing = readAtlasFile(path, readDescriptor(out.fd, path));
-        if (!resume && !existing.rows.empty())
-            throw fileError(path, "already holds " + std::to_string(existing.rows.size())
-                                      + " rows: add --resume to go on with it, or remove it");
-        if (resume) {
-            if (!existing.settingsLine.empty() && existing.settingsLine != settingsLine)
-                throw fileError(path, "was made with other settings (" + settingsDifference(existing.settingsLine, settingsLine)
-                                          + "): resume with the options it was made with, or write another file");
-            // A run writes its tables in grid order: what stands is the first of them.
-            for (std::size_t i = 0; i < existing.rows.size(); ++i) {
-                const std::string& key = existing.rows[i].first;
-                const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
-                const auto found = keys.find(key);
-                if (found == keys.end() || !shard.owns(found->second))
-                    throw fileError(path, where + " is a table this run does not cover");
-                if (i >= tables.size() || found->second != tables[i])
-                    throw fileError(path, where + " is out of grid order: table "
-                                              + tableKey(grid.b(tables[i]), grid.rr(tables[i]))
-                                              + " should stand there");
-            }
-            result.kept = existing.rows.size();
-            headed = existing.headed;
-        }
-        // A row cut off by a kill is computed again.
-        const off_t keep = headed ? static_cast<off_t>(existing.completeBytes) : 0;
-        if (::ftruncate(out.fd, keep) != 0 || ::lseek(out.fd, keep, SEEK_SET) < 0)
-            throw fileError(path, std::strerror(errno));
+        headed = openAtlasFile(out, path, settingsLine, grid, shard, tables, resume, locking, result);
     }
     auto put = [&](const std::string& text) {
         if (!writeAll(out.fd, text))
@@ -418,6 +436,41 @@ AtlasRunResult writeAtlas(const std::string& path, const AtlasGrid& grid, const 
     return result;
 }
 
+namespace {
+
+// Ordered by grid index, or by (b, rr), which is the same order for a grid.
+using MergedRows = std::map<std::pair<double, double>, std::pair<std::string, std::string>>;
+
+// One shard file's rows into `rows`, each in grid order and, where another
+// file holds it too, the same there.
+void mergeRows(const std::string& path, const AtlasFileText& file, const AtlasGrid* grid,
+               const std::map<std::string, std::size_t>& keys, MergedRows& rows)
+{
+    std::pair<double, double> previous{-1.0, -1.0};
+    for (std::size_t i = 0; i < file.rows.size(); ++i) {
+        const auto& [key, line] = file.rows[i];
+        const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
+        std::pair<double, double> order;
+        if (grid) {
+            const auto found = keys.find(key);
+            if (found == keys.end())
+                throw fileError(path, where + " is not in the grid");
+            order = {static_cast<double>(found->second), 0.0};
+        } else {
+            const AtlasRow row = parseAtlasRow(line);
+            order = {row.b, row.rr};
+        }
+        if (!(previous < order))
+            throw fileError(path, where + " is out of grid order");
+        previous = order;
+        const auto [at, inserted] = rows.emplace(order, std::make_pair(key, line));
+        if (!inserted && at->second.second != line)
+            throw fileError(path, where + " has other values than in an earlier file");
+    }
+}
+
+} // namespace
+
 std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::string>& inputs, const AtlasGrid* grid)
 {
     if (inputs.empty())
@@ -429,8 +482,7 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
     }
     std::string settingsLine;
     std::string firstInput;
-    // Ordered by grid index, or by (b, rr), which is the same order for a grid.
-    std::map<std::pair<double, double>, std::pair<std::string, std::string>> rows;
+    MergedRows rows;
     for (const std::string& path : inputs) {
         const AtlasFileText file = readAtlasFile(path);
         if (file.partialTail)
@@ -444,27 +496,7 @@ std::size_t mergeAtlasFiles(const std::string& out, const std::vector<std::strin
             throw fileError(path, "was made with other settings than '" + firstInput + "' ("
                                       + settingsDifference(file.settingsLine, settingsLine) + ")");
         }
-        std::pair<double, double> previous{-1.0, -1.0};
-        for (std::size_t i = 0; i < file.rows.size(); ++i) {
-            const auto& [key, line] = file.rows[i];
-            const std::string where = "line " + std::to_string(i + 3) + " (table " + key + ")";
-            std::pair<double, double> order;
-            if (grid) {
-                const auto found = keys.find(key);
-                if (found == keys.end())
-                    throw fileError(path, where + " is not in the grid");
-                order = {static_cast<double>(found->second), 0.0};
-            } else {
-                const AtlasRow row = parseAtlasRow(line);
-                order = {row.b, row.rr};
-            }
-            if (!(previous < order))
-                throw fileError(path, where + " is out of grid order");
-            previous = order;
-            const auto [at, inserted] = rows.emplace(order, std::make_pair(key, line));
-            if (!inserted && at->second.second != line)
-                throw fileError(path, where + " has other values than in an earlier file");
-        }
+        mergeRows(path, file, grid, keys, rows);
     }
     const AtlasSettings made = parseAtlasSettingsLine(settingsLine);
     if (grid) {

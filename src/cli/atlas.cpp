@@ -194,7 +194,7 @@ int runLyapunov(const Options& options)
                      options.text("distance").toStdString().c_str(), atlasNumber(g.perimeter()).c_str(),
                      atlasNumber(distance).c_str());
     BilliardState st;
-    placeBall(st, g, distance, std::cos(angle * kPi / 180.0));
+    placeBall(st, g, distance, std::cos(pointRadians(angle)));
     const LyapunovEstimate e = lyapunovExponent(st, g, bounces, transient, interruptCheck());
     // Stopped early, the estimate is not over the bounces asked for, and its
     // error is not known: nothing is printed rather than a number that looks whole.
@@ -272,12 +272,12 @@ int runAtlas(const Options& options)
     const bool logMinusOne = logMinusOneOption(options);
     if (maps)
         checkHeatMapsPossible(options.text("png-dir"));
-    const ShardOption shard = shardOption(options);
+    const Shard shard = shardOption(options);
 
     const AtlasMemory memory = atlasMemory(grid, settings);
     const int jobs = jobsWithinMemory(jobsOption(options), memory.fixed, memory.perJob, memoryLimitOption(options),
                                       "give fewer --ics");
-    const AtlasRunResult result = writeAtlas(out, grid, settings, Shard{shard.index, shard.count}, jobs, resume, interruptCheck(), showProgress,
+    const AtlasRunResult result = writeAtlas(out, grid, settings, shard, jobs, resume, interruptCheck(), showProgress,
                                              options.isSet("no-lock") ? AtlasLocking::Optional : AtlasLocking::Required);
     if (result.stopped)
         return kInterruptedExitCode;

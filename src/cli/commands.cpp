@@ -263,14 +263,14 @@ std::string Options::boxText(const QString& name) const
     return required(name).toStdString();
 }
 
-ShardOption shardOption(const Options& options)
+Shard shardOption(const Options& options)
 {
     if (!options.isSet("shard"))
         return {};
     const QString text = options.text("shard");
     const QStringList parts = text.split('/');
     bool ok1 = false, ok2 = false;
-    ShardOption s;
+    Shard s;
     if (parts.size() == 2) {
         s.index = parts[0].toInt(&ok1);
         s.count = parts[1].toInt(&ok2);

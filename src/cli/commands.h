@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dynamics/shard.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
@@ -85,10 +87,7 @@ int wholeOption(const Options& options, const char* name, long least, long most)
 QList<QCommandLineOption> launchOptions();
 
 // --shard I/K: the runs whose index modulo K is I (0/1 when not set).
-struct ShardOption {
-    int index = 0, count = 1;
-};
-ShardOption shardOption(const Options& options);
+Shard shardOption(const Options& options);
 // A progress bar on standard error when it is a terminal.
 void showProgress(std::size_t done, std::size_t total);
 

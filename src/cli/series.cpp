@@ -42,7 +42,7 @@ int runSeriesCommand(const Options& options)
     boxes.angle = options.boxText("angle");
     boxes.repeat = std::to_string(options.integer("repeat"));
     RunControls controls = portraitControls(options);
-    const ShardOption shard = shardOption(options);
+    const Shard shard = shardOption(options);
     const int jobs = jobsOption(options);
     const QString outDir = options.isSet("out-dir") ? options.text("out-dir") : QString(kSeriesDirectory);
     if (!QDir().mkpath(outDir))
@@ -74,9 +74,9 @@ int runSeriesCommand(const Options& options)
     queue.jobs = jobs;
     std::size_t mine = 0;
     for (int i = 0; i < kSeriesRuns; ++i)
-        mine += i % shard.count == shard.index;
+        mine += shard.owns(static_cast<std::size_t>(i));
     if (shard.count > 1)
-        queue.owns = [shard](int i) { return i % shard.count == shard.index; };
+        queue.owns = [shard](int i) { return shard.owns(static_cast<std::size_t>(i)); };
     std::size_t count = 0;
     queue.saved = [&](int, const std::string& name) { report(name, ++count, mine); };
 

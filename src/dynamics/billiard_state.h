@@ -19,9 +19,20 @@ struct BilliardState {
     double theta = 0.0;
 };
 
-// The last hit point and reflected direction of a run; "held" when any is not 0.
-struct ResumeState {
+// Where the ball is and where it goes: a start or reference state of the
+// orbit analysis, and the last hit point and reflected direction a run keeps
+// to continue from ("held" when any is not 0).
+struct BallState {
     double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0;
 
     bool held() const { return x != 0.0 || y != 0.0 || vx != 0.0 || vy != 0.0; }
 };
+
+inline BallState ballState(const BilliardState& st) { return {st.x, st.y, st.vx, st.vy}; }
+inline void setBall(BilliardState& st, const BallState& b)
+{
+    st.x = b.x;
+    st.y = b.y;
+    st.vx = b.vx;
+    st.vy = b.vy;
+}

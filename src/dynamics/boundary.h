@@ -9,8 +9,21 @@
 // the state as it was.
 void boundaryPoint(BilliardState& state, const TableGeometry& geometry, double cosTheta, double s);
 
-// The start of a run from state.s0 and state.cosTheta without any file:
-// reduces s0 modulo L and sets the launch point and direction.
+// What a placement does with the rest of the record.
+enum class Placement {
+    fresh,  // cleared; the ball has left arc 1 (bounce() reflects at the arc of the last hit)
+    moved,  // kept, as when the cursor moves the ball of a run
+    launch, // kept but for the arc, 1, as a run launches; s0 reduced modulo L
+};
+
+// The one way to put the ball at perimeter position s (reduced modulo L
+// beyond it) with the direction whose cosine with the tangent is cosTheta;
+// s0 and cosTheta hold what was given. From typed degrees, cosTheta is the
+// cosine of launchRadians (a run's launch) or pointRadians (a phase point).
+void placeBall(BilliardState& state, const TableGeometry& geometry, double s, double cosTheta,
+               Placement placement = Placement::fresh);
+
+// The start of a run from state.s0 and state.cosTheta without any file.
 void launchState(BilliardState& state, const TableGeometry& geometry);
 
 // The start of a run from state.s0 and state.cosTheta: opens "adat.dat" afresh

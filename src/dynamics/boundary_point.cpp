@@ -77,13 +77,20 @@ void boundaryPoint(BilliardState& st, const TableGeometry& g, double cosTheta, d
     placeOnBoundary(st, g, cosTheta, s);
 }
 
-void launchState(BilliardState& st, const TableGeometry& g)
+void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTheta, Placement placement)
 {
-    st.arcIndex = 1;
-    if (st.s0 > g.sEnd4)
-        st.s0 = std::fmod(st.s0, g.sEnd4);
-    placeOnBoundary(st, g, st.cosTheta, st.s0);
+    if (placement == Placement::fresh)
+        st = BilliardState{};
+    if (placement != Placement::moved)
+        st.arcIndex = 1;
+    if (placement == Placement::launch && s > g.sEnd4)
+        s = std::fmod(s, g.sEnd4);
+    st.s0 = s;
+    st.cosTheta = cosTheta;
+    boundaryPoint(st, g, cosTheta, s);
 }
+
+void launchState(BilliardState& st, const TableGeometry& g) { placeBall(st, g, st.s0, st.cosTheta, Placement::launch); }
 
 void launch(BilliardState& st, const TableGeometry& g, PhaseWindow& window, RunDataFile& dataFile,
             double bTyped)

@@ -47,27 +47,27 @@ inline void enterLongLoop()
 // arrive through one of these.
 using StopCheck = std::function<bool()>;
 
-// The check runs foreign code (an event loop, an interpreter), which may dirty
-// the vector state again; the loop resumes clean.
+// The check runs foreign code (an event loop, an interpreter), and so may a
+// body between its strides (a progress bar's drawing), either of which may
+// dirty the vector state again; the loop resumes clean.
 inline bool stopRequested(const StopCheck& check)
 {
-    if (!check)
-        return false;
-    const bool stop = check();
+    const bool stop = check && check();
     enterLongLoop();
     return stop;
 }
 
 // The shape of a long loop: body(i) for i = 0 .. count - 1 until it returns
 // false or a stop is asked for between strides, from a clean vector state.
-// Returns how many bodies returned true.
+// A body that is itself a batch (a pass of the desktop's run) takes a stride
+// of its own. Returns how many bodies returned true.
 template <class Body>
-long long runLongLoop(long long count, const StopCheck& stop, Body&& body)
+long long runLongLoop(long long count, const StopCheck& stop, Body&& body, long long stride = kStopCheckStride)
 {
     enterLongLoop();
     long long done = 0;
     while (done < count) {
-        const long long end = count - done > kStopCheckStride ? done + kStopCheckStride : count;
+        const long long end = count - done > stride ? done + stride : count;
         for (; done < end; ++done)
             if (!body(done))
                 return done;

@@ -4,10 +4,12 @@
 // vector carried along by the step matrices of the orbit analysis, its growth
 // summed and the vector renormalised.
 
+#include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
 #include "dynamics/long_loop.h"
 #include "dynamics/orbit_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -40,9 +42,6 @@ public:
     {
     }
 };
-
-// Puts the ball at s with the given cos(theta), ready to bounce.
-void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTheta);
 
 // A start distance as every front end takes it, by the desktop's rule: a
 // distance of L or more is reduced modulo L (L itself is corner1, s = 0);
@@ -86,6 +85,18 @@ inline bool step(BilliardState& st, const TableGeometry& g, Tangent& t)
     return true;
 }
 
+// The standard error of the mean of the batch exponents.
+inline double batchError(const double* batch, int batches)
+{
+    double mean = 0, sq = 0;
+    for (int k = 0; k < batches; ++k)
+        mean += batch[k];
+    mean /= batches;
+    for (int k = 0; k < batches; ++k)
+        sq += (batch[k] - mean) * (batch[k] - mean);
+    return std::sqrt(sq / (batches - 1) / batches);
+}
+
 } // namespace lyapunov_detail
 
 // From the ball in st: `transient` bounces that only align the vector, then
@@ -102,45 +113,42 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
         throw std::invalid_argument("at least " + std::to_string(kLyapunovBatches) + " bounces are needed");
     LyapunovEstimate e;
     Tangent t;
-    long done = 0;
-    enterLongLoop();
-    auto polled = [&] { return (done & (kStopCheckStride - 1)) == 0 && stopRequested(stop); };
-    for (long i = 0; i < transient; ++i) {
-        ++done;
-        if (!step(st, g, t))
-            throw GrazingHit(done);
-        if (polled()) {
-            e.stopped = true;
-            return e;
-        }
+    transient = std::max(transient, 0L);
+    if (transient == 0) {
+        t.renormalise();
+        t.logScale = 0;
     }
-    t.renormalise();
-    t.logScale = 0;
-
     double batch[kLyapunovBatches] = {};
     int batches = 0;
     double flights = 0, logStart = 0;
-    long counted = 0;
-    for (int k = 0; k < kLyapunovBatches && !e.stopped; ++k) {
-        const long end = bounces * (k + 1) / kLyapunovBatches;
-        const long begin = counted;
-        for (; counted < end; ++counted) {
-            ++done;
-            if (!step(st, g, t))
-                throw GrazingHit(done);
-            flights += st.flight;
-            onBounce(static_cast<const BilliardState&>(st));
-            if (polled()) {
-                e.stopped = true;
-                ++counted;
-                break;
+    long begin = 0, end = bounces / kLyapunovBatches;
+    // One loop over the transient and the batches, so that the stop is looked
+    // at on the same strides whatever the transient.
+    const long long done = runLongLoop(transient + bounces, stop, [&](long long i) {
+        if (!step(st, g, t))
+            throw GrazingHit(static_cast<long>(i + 1));
+        if (i < transient) {
+            if (i + 1 == transient) {
+                t.renormalise();
+                t.logScale = 0;
             }
+            return true;
         }
-        const double logNow = t.logLength();
-        if (!e.stopped || counted == end)
+        flights += st.flight;
+        onBounce(static_cast<const BilliardState&>(st));
+        if (i + 1 - transient == end) {
+            const double logNow = t.logLength();
             batch[batches++] = (logNow - logStart) / static_cast<double>(end - begin);
-        logStart = logNow;
-    }
+            logStart = logNow;
+            begin = end;
+            end = bounces * (batches + 1) / kLyapunovBatches;
+        }
+        return true;
+    });
+    e.stopped = done < transient + bounces;
+    const long counted = done > transient ? static_cast<long>(done - transient) : 0;
+    if (e.stopped && counted == 0)
+        return e;
     const double total = t.logLength();
     if (!std::isfinite(total))
         throw UndefinedExponent("the tangent vector is not a finite number: the Lyapunov exponent is undefined");
@@ -150,15 +158,8 @@ LyapunovEstimate lyapunovExponent(BilliardState& st, const TableGeometry& g, lon
     e.lambda = total / static_cast<double>(counted);
     e.meanFlight = flights / static_cast<double>(counted);
     e.lambdaPerLength = e.lambda / e.meanFlight;
-    if (batches > 1) {
-        double mean = 0, sq = 0;
-        for (int k = 0; k < batches; ++k)
-            mean += batch[k];
-        mean /= batches;
-        for (int k = 0; k < batches; ++k)
-            sq += (batch[k] - mean) * (batch[k] - mean);
-        e.stderror = std::sqrt(sq / (batches - 1) / batches);
-    }
+    if (batches > 1)
+        e.stderror = batchError(batch, batches);
     return e;
 }
 

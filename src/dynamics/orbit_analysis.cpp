@@ -83,13 +83,6 @@ std::string stabilityText(const std::string& header, const Monodromy& mono, char
            + formatGeneral(mono.m.m11, 6, 0, sep) + "  ;  m22=" + formatGeneral(mono.m.m22, 6, 0, sep);
 }
 
-void placeAtPhasePoint(BilliardState& st, const TableGeometry& g, double s, double theta)
-{
-    st.cosTheta = std::cos(theta);
-    st.s0 = s;
-    boundaryPoint(st, g, st.cosTheta, st.s0);
-}
-
 PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double tolerance,
                             std::optional<int> typedPeriod, const StopCheck& stop)
 {
@@ -124,7 +117,7 @@ PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry&
                                          double cursorTheta, double tolerance, const std::string& periodText,
                                          char sep)
 {
-    placeAtPhasePoint(st, g, cursorS, cursorTheta);
+    placeBall(st, g, cursorS, std::cos(cursorTheta), Placement::moved);
     std::optional<int> typed;
     if (periodText != "0")
         typed = textToInteger(periodText);
@@ -135,7 +128,7 @@ PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry&
 std::optional<int> cornerApproach(BilliardState& st, const TableGeometry& g, double cursorS, double cursorTheta,
                                   double tolerance, int limit)
 {
-    placeAtPhasePoint(st, g, cursorS, cursorTheta);
+    placeBall(st, g, cursorS, std::cos(cursorTheta), Placement::moved);
     enterLongLoop();
     const double ends[] = {g.sEnd1, g.sEnd2, g.sEnd3, g.sEnd4};
     for (int count = 1; count <= limit; ++count) {

@@ -44,20 +44,6 @@ inline void applyStep(MonodromyMatrix& m, double flight, double radius, double t
 // A hit along the tangent: the step matrix divides by sin(theta) = 0.
 inline bool grazes(double theta) { return theta <= 0.0 || theta >= kPi; }
 
-// Position and direction of the ball: the start and reference states.
-struct BallState {
-    double x = 0, y = 0, vx = 0, vy = 0;
-};
-
-inline BallState ballState(const BilliardState& st) { return {st.x, st.y, st.vx, st.vy}; }
-inline void setBall(BilliardState& st, const BallState& b)
-{
-    st.x = b.x;
-    st.y = b.y;
-    st.vx = b.vx;
-    st.vy = b.vy;
-}
-
 // Closeness tolerance from the sensitivity track bar (-50 gives 0.05).
 double toleranceFromPosition(int trackBarPosition);
 
@@ -95,9 +81,6 @@ const char* stabilityClass(double trace);
 // saying the stability is undefined.
 std::string stabilityText(const std::string& header, const Monodromy& mono, char sep);
 
-// Puts the ball on the phase point (s, theta in radians) as a click on the
-// phase portrait does, ready for an analysis.
-void placeAtPhasePoint(BilliardState& st, const TableGeometry& g, double s, double theta);
 
 // The analysis in numbers, from a placed ball.
 struct PeriodicOrbit {

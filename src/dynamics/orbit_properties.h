@@ -31,8 +31,7 @@ inline OrbitProperties checkOrbit(const TableGeometry& g, BilliardState& st, std
     constexpr double tol = 1e-9;
     const double L = g.perimeter();
     OrbitProperties p;
-    enterLongLoop();
-    for (std::int64_t i = 0; i < count; ++i) {
+    runLongLoop(count, {}, [&](long long) {
         BilliardState probe = st;
         probe.arcIndex = 0;
         nextHit(probe, g);
@@ -42,12 +41,12 @@ inline OrbitProperties checkOrbit(const TableGeometry& g, BilliardState& st, std
         ++p.bounces;
         if (!bounce(st, g)) {
             ++p.failedBounces;
-            continue;
+            return true;
         }
         if (!std::isfinite(st.s) || !std::isfinite(st.theta) || !std::isfinite(st.x) || !std::isfinite(st.y)
             || !std::isfinite(st.vx) || !std::isfinite(st.vy)) {
             ++p.notFinite;
-            continue;
+            return true;
         }
         // From the arc frame: |hit - centre| - radius would cancel every digit
         // once the side arcs' centres lie 1e8 table sizes away.
@@ -60,7 +59,8 @@ inline OrbitProperties checkOrbit(const TableGeometry& g, BilliardState& st, std
             ++p.thetaOutside;
         if (!(st.s >= -tol && st.s <= L + tol))
             ++p.sOutside;
-    }
+        return true;
+    });
     return p;
 }
 

@@ -74,7 +74,7 @@ bool writePhaseFigureWithOrbits(const PhaseFigure& figure, const std::vector<Ove
     const PlotArea area = plotArea(frame);
     const int f = figureFontSize(frame.width, frame.height);
     auto at = [&](double s, double theta) {
-        const double y = figure.coords == PhaseCoords::cosine ? std::cos(theta) : theta * 180.0 / kPi;
+        const double y = figure.coords == PhaseCoords::cosine ? std::cos(theta) : toDegreesStepwise(theta);
         return QPointF(area.left + plotPixelX(area, frame.x, s), area.top + plotPixelY(area, frame.y, y));
     };
     writeDrawing(

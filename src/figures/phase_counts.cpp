@@ -4,31 +4,24 @@
 #include "dynamics/bounce.h"
 #include "dynamics/boundary.h"
 #include "dynamics/long_loop.h"
+#include "dynamics/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <stdexcept>
-#include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
 
 namespace {
-
-constexpr double kDegree = kPi / 180.0;
-constexpr double kToDegrees = 180.0 / kPi;
 
 enum class Marking { count, lastOrbit };
 
@@ -56,7 +49,7 @@ struct CellMap {
     long cell(const BilliardState& st) const
     {
         const double x = (st.s - sFrom) * sScale;
-        const double y = (yTo - (cosine ? st.cosTheta : st.theta * kToDegrees)) * yScale;
+        const double y = (yTo - (cosine ? st.cosTheta : toDegrees(st.theta))) * yScale;
         if (!(x >= 0.0 && x <= width && y >= 0.0 && y <= height))
             return -1;
         return long(std::min(int(y), height - 1)) * width + std::min(int(x), width - 1);
@@ -86,33 +79,23 @@ bool markOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t or
     unsigned slot = 0;
     // Launched as a run launches, so a portrait's orbit is the run's orbit.
     BilliardState st;
-    st.s0 = start.s;
-    st.cosTheta = std::cos(launchRadians(start.thetaDegrees));
-    launchState(st, g);
-    enterLongLoop();
-    bool finished = true;
-    for (long done = 0; done < bounces;) {
-        const long end = std::min(bounces, done + kStopCheckStride);
-        for (; done < end; ++done) {
-            bounceOrThrow(st, g);
-            const long at = map.cell(st);
-            if (at >= 0)
-                __builtin_prefetch(cells + at, 1);
-            const long due = pending[slot];
-            pending[slot] = at;
-            slot = (slot + 1) % kAhead;
-            if (due >= 0)
-                mark<marking>(cells, due, orbitMark);
-        }
-        if (stop.load(std::memory_order_relaxed)) {
-            finished = false;
-            break;
-        }
-    }
+    placeBall(st, g, start.s, std::cos(launchRadians(start.thetaDegrees)), Placement::launch);
+    const long long done = runLongLoop(bounces, [&] { return stop.load(std::memory_order_relaxed); }, [&](long long) {
+        bounceOrThrow(st, g);
+        const long at = map.cell(st);
+        if (at >= 0)
+            __builtin_prefetch(cells + at, 1);
+        const long due = pending[slot];
+        pending[slot] = at;
+        slot = (slot + 1) % kAhead;
+        if (due >= 0)
+            mark<marking>(cells, due, orbitMark);
+        return true;
+    });
     for (const long due : pending)
         if (due >= 0)
             mark<marking>(cells, due, orbitMark);
-    return finished;
+    return done == bounces;
 }
 
 // A thread's cells, zeroed. Marks land all over a print-size raster, so it
@@ -142,101 +125,82 @@ private:
     std::unique_ptr<std::uint32_t[], Free> cells_;
 };
 
-template <Marking marking>
-PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
-                       const PhaseRaster& raster, int jobs, const StopCheck& stopCheck)
+void checkLaunches(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces)
 {
-    checkRaster(raster);
     for (const PhaseStart& start : starts)
         if (const char* problem = startProblem(g, start))
             throw std::invalid_argument(problem);
     if (bounces < 0)
         throw std::invalid_argument("the number of bounces cannot be negative");
+}
 
-    const CellMap map(raster);
-    const std::size_t cellCount = std::size_t(raster.width) * std::size_t(raster.height);
-    const int threads = std::max(1, std::min<int>(jobs, int(starts.size())));
-    // Each thread owns its cells and takes launches in ascending order, so
-    // that sums and "last orbit" maxima merge to the same cells for any count.
-    std::vector<CellBuffer> own(static_cast<std::size_t>(threads));
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::atomic<int> running{threads};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::exception_ptr failure;
-
-    auto work = [&](std::size_t t) {
-        try {
-            own[t] = CellBuffer(cellCount);
-            for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
-                if (!markOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, own[t].data(), stop))
-                    break;
-        } catch (const std::bad_alloc&) {
-            std::lock_guard lock(mutex);
-            if (!failure)
-                failure = std::make_exception_ptr(std::runtime_error(
-                    "no memory for " + std::to_string(threads) + " x " + std::to_string(cellCount)
-                    + " cells: use fewer jobs or a smaller raster"));
-            stop = true;
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!failure)
-                failure = std::current_exception();
-            stop = true;
-        }
-        std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
-    };
-    std::vector<std::thread> pool;
+CellBuffer workerCells(std::size_t cellCount, int workers)
+{
     try {
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(work, std::size_t(t));
-    } catch (const std::exception& e) {
-        // Out of threads or memory: the ones started end before the message.
-        stop = true;
-        for (auto& thread : pool)
-            thread.join();
-        throw std::runtime_error("cannot start thread " + std::to_string(pool.size() + 1) + " of "
-                                 + std::to_string(threads) + " (" + e.what() + "): ask for fewer jobs");
+        return CellBuffer(cellCount);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("no memory for " + std::to_string(workers) + " x " + std::to_string(cellCount)
+                                 + " cells: use fewer jobs or a smaller raster");
     }
-    bool stopped = false;
-    {
-        std::unique_lock lock(mutex);
-        // The stop check runs here only: some (Python's) must run on the caller's thread.
-        while (!finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
-            lock.unlock();
-            if (!stopped && stopRequested(stopCheck))
-                stop = stopped = true;
-            lock.lock();
-        }
-    }
-    for (auto& thread : pool)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+}
 
-    PhaseCounts result;
-    result.stopped = stopped || stop;
-    // Into the first thread's cells, each other's freed as soon as it is in,
-    // so that the copy at the end finds one raster beside it, not one per job.
-    for (std::size_t t = 1; t < own.size(); ++t) {
+// Every worker's cells into one raster. Each is freed as soon as it is in,
+// so that the copy at the end finds one raster beside it, not one per job.
+template <Marking marking>
+std::vector<std::uint32_t> mergeCells(std::vector<CellBuffer>& own, std::size_t cellCount)
+{
+    std::uint32_t* into = nullptr;
+    for (CellBuffer& buffer : own) {
+        if (!buffer.data())
+            continue;
+        if (!into) {
+            into = buffer.data();
+            continue;
+        }
         for (std::size_t c = 0; c < cellCount; ++c) {
-            const std::uint32_t other = own[t].data()[c];
-            std::uint32_t& mine = own[0].data()[c];
+            const std::uint32_t other = buffer.data()[c];
+            std::uint32_t& mine = into[c];
             if constexpr (marking == Marking::count)
                 mine = other > std::numeric_limits<std::uint32_t>::max() - mine ? std::numeric_limits<std::uint32_t>::max()
                                                                                  : mine + other;
             else
                 mine = std::max(mine, other);
         }
-        own[t] = CellBuffer();
+        buffer = CellBuffer();
     }
-    result.cells.assign(own[0].data(), own[0].data() + (own[0].data() ? cellCount : 0));
-    own[0] = CellBuffer();
-    if (result.cells.empty())
-        result.cells.assign(cellCount, 0);
+    std::vector<std::uint32_t> cells = into ? std::vector<std::uint32_t>(into, into + cellCount)
+                                            : std::vector<std::uint32_t>(cellCount, 0);
+    own.clear();
+    return cells;
+}
+
+template <Marking marking>
+PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
+                       const PhaseRaster& raster, int jobs, const StopCheck& stopCheck)
+{
+    checkRaster(raster);
+    checkLaunches(g, starts, bounces);
+    const CellMap map(raster);
+    const std::size_t cellCount = std::size_t(raster.width) * std::size_t(raster.height);
+    const int workers = parallelWorkers(starts.size(), jobs);
+    // Each worker owns its cells and takes launches in ascending order, so
+    // that sums and "last orbit" maxima merge to the same cells for any count.
+    std::vector<CellBuffer> own(static_cast<std::size_t>(workers));
+    std::atomic<bool> halt{false};
+    bool stopped = false;
+    ParallelOptions options;
+    options.jobs = jobs;
+    options.halt = &halt;
+    // The stop check runs here only: some (Python's) must run on the caller's thread.
+    options.watch = [&] { return stopped = stopped || stopRequested(stopCheck); };
+    PhaseCounts result;
+    result.stopped = !parallelFor(starts.size(), options, [&](std::size_t i, int worker) {
+        CellBuffer& cells = own[static_cast<std::size_t>(worker)];
+        if (!cells.data())
+            cells = workerCells(cellCount, workers);
+        return markOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, cells.data(), halt);
+    });
+    result.cells = mergeCells<marking>(own, cellCount);
     return result;
 }
 
@@ -284,7 +248,7 @@ std::vector<PhaseStart> startGrid(const TableGeometry& g, const PhaseRaster& sho
     starts.reserve(std::size_t(ns) * std::size_t(nt));
     for (int j = 0; j < nt; ++j) {
         const double y = area.yFrom + (j + 0.5) / nt * (area.yTo - area.yFrom);
-        const double degrees = area.coords == PhaseCoords::cosine ? std::acos(std::clamp(y, -1.0, 1.0)) / kDegree : y;
+        const double degrees = area.coords == PhaseCoords::cosine ? std::acos(std::clamp(y, -1.0, 1.0)) / kRadiansPerDegree : y;
         for (int i = 0; i < ns; ++i)
             starts.push_back({area.sFrom + (i + 0.5) / ns * (area.sTo - area.sFrom), degrees});
     }

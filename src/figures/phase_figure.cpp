@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double kToDegrees = 180.0 / kPi;
-
 TableGeometry buildTable(double b, double rr)
 {
     TableGeometry g;
@@ -43,7 +41,7 @@ std::string sizeProblem(int width, int height)
     return {};
 }
 
-double yOf(PhaseCoords coords, double theta) { return coords == PhaseCoords::cosine ? std::cos(theta) : theta * kToDegrees; }
+double yOf(PhaseCoords coords, double theta) { return coords == PhaseCoords::cosine ? std::cos(theta) : toDegrees(theta); }
 
 PhaseRaster shownArea(const PhaseFigure& f, const TableGeometry& g, int width, int height)
 {
@@ -249,8 +247,7 @@ bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopC
         outline.emplace_back(x, y);
     }
     BilliardState st;
-    st.arcIndex = 1;
-    boundaryPoint(st, g, std::cos(f.start.thetaDegrees * kPi / 180.0), f.start.s);
+    placeBall(st, g, f.start.s, std::cos(pointRadians(f.start.thetaDegrees)));
     std::vector<QPointF> hits{{st.x, st.y}};
     for (long i = 0; i < f.chords; ++i) {
         bounceOrThrow(st, g);

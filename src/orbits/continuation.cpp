@@ -22,13 +22,9 @@ std::vector<OrbitCurve> continueOrbits(double b, const std::vector<double>& rrs,
     for (OrbitKind kind : {OrbitKind::maximum, OrbitKind::minimax})
         curves.push_back({p, q, kind, {}});
     BoundaryCurve last;
-    enterLongLoop();
-    for (std::size_t n = 0; n < rrs.size(); ++n) {
-        if (stopRequested(stop)) {
-            if (stopped)
-                *stopped = true;
-            return curves;
-        }
+    // The stop is looked at before each table, the first one too.
+    const long long count = static_cast<long long>(rrs.size());
+    const bool halted = (count > 0 && stopRequested(stop)) || runLongLoop(count, stop, [&](long long n) {
         TableGeometry g;
         PhaseWindow window;
         buildGeometry(g, window, b, rrs[n]);
@@ -63,6 +59,9 @@ std::vector<OrbitCurve> continueOrbits(double b, const std::vector<double>& rrs,
             c.points.push_back(point);
         }
         last = curve;
-    }
+        return true;
+    }, 1) < count;
+    if (stopped)
+        *stopped = halted;
     return curves;
 }

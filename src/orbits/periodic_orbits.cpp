@@ -391,30 +391,32 @@ bool sameOrbit(const BoundaryCurve& curve, const ClosedOrbit& a, const ClosedOrb
     return false;
 }
 
-OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int searchGrid, const StopCheck& stop)
+namespace {
+
+// The Birkhoff orbits of every rotation p/q up to the period. False when stopped.
+bool searchBirkhoff(const TableGeometry& g, int maxPeriod, const StopCheck& stop, OrbitSearchResult& result)
 {
-    enterLongLoop();
-    const BoundaryCurve curve = boundaryCurve(g);
-    OrbitSearchResult result;
+    std::vector<std::pair<int, int>> rotations; // (p, q), coprime
     for (int q = 2; q <= maxPeriod; ++q)
-        for (int p = 1; 2 * p <= q; ++p) {
-            if (std::gcd(p, q) != 1)
-                continue;
-            if (stopRequested(stop)) {
-                result.stopped = true;
-                return result;
-            }
-            const std::vector<ClosedOrbit> pair = birkhoffOrbits(g, p, q);
-            result.unconfirmed += 2 - int(pair.size());
-            result.orbits.insert(result.orbits.end(), pair.begin(), pair.end());
-        }
-    // On the circle every orbit is a turned regular polygon, one of the
-    // Birkhoff orbits: the search would only find members of their families.
-    const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
-                                     [](bool jumps) { return jumps; });
-    if (searchGrid <= 0 || circle)
-        return result;
-    std::vector<ClosedOrbit> found;
+        for (int p = 1; 2 * p <= q; ++p)
+            if (std::gcd(p, q) == 1)
+                rotations.emplace_back(p, q);
+    // The stop is looked at before each search, the first one too.
+    const long long pairs = static_cast<long long>(rotations.size());
+    return !((pairs > 0 && stopRequested(stop)) || runLongLoop(pairs, stop, [&](long long k) {
+        const auto [p, q] = rotations[static_cast<std::size_t>(k)];
+        const std::vector<ClosedOrbit> pair = birkhoffOrbits(g, p, q);
+        result.unconfirmed += 2 - int(pair.size());
+        result.orbits.insert(result.orbits.end(), pair.begin(), pair.end());
+        return true;
+    }, 1) < pairs);
+}
+
+// Periodic orbits seeded on a grid of the phase plane, each new one in
+// `found`, in the order of period, winding, length and start. False when stopped.
+bool searchSeeds(const TableGeometry& g, const BoundaryCurve& curve, int maxPeriod, int searchGrid,
+                 const StopCheck& stop, OrbitSearchResult& result, std::vector<ClosedOrbit>& found)
+{
     // Parabolic orbits of equal length and code are members of one family
     // (the diameters of a bottom arc larger than a half circle, say): one
     // stands for all.
@@ -430,35 +432,33 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
                     return true;
         return false;
     };
-    for (int q = 2; q <= maxPeriod; ++q)
-        for (int i = 0; i < searchGrid; ++i) {
-            if (stopRequested(stop)) {
-                result.stopped = true;
-                break;
+    const long long rows = static_cast<long long>(std::max(maxPeriod - 1, 0)) * searchGrid;
+    const bool complete = !((rows > 0 && stopRequested(stop)) || runLongLoop(rows, stop, [&](long long k) {
+        const int q = 2 + int(k / searchGrid), i = int(k % searchGrid);
+        for (int j = 0; j < searchGrid; ++j) {
+            const PhasePoint seed{(i + 0.5) * curve.perimeter / searchGrid, (j + 0.5) * kPi / searchGrid};
+            std::vector<PhasePoint> points = newtonOnPower(g, curve, seed, q);
+            if (points.empty())
+                continue;
+            points.resize(minimalPeriod(curve, points));
+            if (points.size() < 2)
+                continue;
+            ClosedOrbit probe;
+            probe.period = int(points.size());
+            probe.points = points;
+            if (known(probe))
+                continue;
+            points = canonical(curve, points);
+            if (!polishOrbit(g, curve, points)) {
+                ++result.unconfirmed;
+                continue;
             }
-            for (int j = 0; j < searchGrid; ++j) {
-                const PhasePoint seed{(i + 0.5) * curve.perimeter / searchGrid, (j + 0.5) * kPi / searchGrid};
-                std::vector<PhasePoint> points = newtonOnPower(g, curve, seed, q);
-                if (points.empty())
-                    continue;
-                points.resize(minimalPeriod(curve, points));
-                if (points.size() < 2)
-                    continue;
-                ClosedOrbit probe;
-                probe.period = int(points.size());
-                probe.points = points;
-                if (known(probe))
-                    continue;
-                points = canonical(curve, points);
-                if (!polishOrbit(g, curve, points)) {
-                    ++result.unconfirmed;
-                    continue;
-                }
-                ClosedOrbit orbit = measureOrbit(g, curve, points, OrbitKind::other);
-                if (!known(orbit))
-                    found.push_back(std::move(orbit));
-            }
+            ClosedOrbit orbit = measureOrbit(g, curve, points, OrbitKind::other);
+            if (!known(orbit))
+                found.push_back(std::move(orbit));
         }
+        return true;
+    }, 1) < rows);
     std::sort(found.begin(), found.end(), [](const ClosedOrbit& a, const ClosedOrbit& b) {
         if (a.period != b.period)
             return a.period < b.period;
@@ -470,6 +470,26 @@ OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int sear
             return a.points[0].s < b.points[0].s;
         return a.points[0].theta < b.points[0].theta;
     });
+    return complete;
+}
+
+} // namespace
+
+OrbitSearchResult periodicOrbits(const TableGeometry& g, int maxPeriod, int searchGrid, const StopCheck& stop)
+{
+    const BoundaryCurve curve = boundaryCurve(g);
+    OrbitSearchResult result;
+    result.stopped = !searchBirkhoff(g, maxPeriod, stop, result);
+    if (result.stopped)
+        return result;
+    // On the circle every orbit is a turned regular polygon, one of the
+    // Birkhoff orbits: the search would only find members of their families.
+    const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
+                                     [](bool jumps) { return jumps; });
+    if (searchGrid <= 0 || circle)
+        return result;
+    std::vector<ClosedOrbit> found;
+    result.stopped = !searchSeeds(g, curve, maxPeriod, searchGrid, stop, result, found);
     result.orbits.insert(result.orbits.end(), found.begin(), found.end());
     return result;
 }

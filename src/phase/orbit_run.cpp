@@ -75,7 +75,7 @@ void endRun(ProgramState& state, const Canvas& phaseImage, bool save, MainView& 
 {
     const BilliardState& st = state.billiard;
     closeRunDataFile(state.dataFile);
-    state.resume = ResumeState{st.hitX, st.hitY, st.newVx, st.newVy};
+    state.resume = BallState{st.hitX, st.hitY, st.newVx, st.newVy};
     MainView::call(view.label8, readyText(done));
     MainView::call(view.button1Caption, "continue");
     refreshStamp(state);

@@ -45,8 +45,7 @@ PassesDone runPasses(ProgramState& state, long passes, long perPass, MainView& v
     const TableGeometry& g = state.geometry;
     PassesDone done;
     const long long total = static_cast<long long>(passes) * (perPass > 0 ? perPass : 0);
-    enterLongLoop();
-    for (long pass = 0; pass < passes; ++pass) {
+    const long long passesRun = runLongLoop(passes, view.stop, [&](long long) {
         for (long i = 0; i < perPass; ++i) {
             bounceOrThrow(st, g);
             perBounce(st);
@@ -54,12 +53,9 @@ PassesDone runPasses(ProgramState& state, long passes, long perPass, MainView& v
         done.bounces += perPass > 0 ? perPass : 0;
         MainView::call(view.bounces, done.bounces, total);
         stepProgress(state, view);
-        enterLongLoop(); // the progress bar's drawing ran in between
-        if (pass + 1 < passes && stopRequested(view.stop)) {
-            done.stopped = true;
-            break;
-        }
-    }
+        return true;
+    }, 1);
+    done.stopped = passesRun < passes;
     return done;
 }
 

@@ -60,7 +60,7 @@ namespace {
 
 void discardResume(ProgramState& state, MainView& view)
 {
-    state.resume = ResumeState{};
+    state.resume = BallState{};
     MainView::call(view.button1Caption, "go");
 }
 
@@ -72,7 +72,7 @@ std::string radiiLine(const TableGeometry& g, char sep)
 
 std::string deltaDegrees(const TableGeometry& g, char sep)
 {
-    return formatGeneral(g.delta * 180.0 / kPi, 5, 3, sep);
+    return formatGeneral(toDegreesStepwise(g.delta), 5, 3, sep);
 }
 
 } // namespace
@@ -151,7 +151,7 @@ void edit2Exit(ProgramState& state, const std::string& bText, const std::string&
 
 void edit3Change(ProgramState& state, const std::string& text, MainView& view)
 {
-    state.resume = ResumeState{};
+    state.resume = BallState{};
     state.paramsEdited = true;
     MainView::call(view.button1Caption, "go");
     state.billiard.s0 = readBoxReal(PanelBox::distance, text, state.sep);

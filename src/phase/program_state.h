@@ -13,7 +13,7 @@ struct ProgramState {
     TableGeometry geometry;
     BilliardState billiard;
     PhaseWindow window;
-    ResumeState resume;
+    BallState resume;
     RunDataFile dataFile;
 
     // The user's locale's decimal separator, for labels, names and reading boxes.

@@ -4,20 +4,21 @@
 #include "phase/image_files.h"
 #include "files/file_io.h"
 #include "numbers/number_text.h"
+#include "dynamics/parallel_for.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <system_error>
 
 std::vector<SeriesStep> seriesSteps(char sep)
@@ -103,18 +104,26 @@ PlotInput plotInput(const ProgramState& state)
     return {state.geometry, state.billiard, state.window, state.repeatCount, state.markSize};
 }
 
-bool sameDoubles(const double* a, const double* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(double)) == 0; }
+template <class Record>
+bool sameBytes(const Record& a, const Record& b)
+{
+    static_assert(sizeof(Record) % sizeof(double) == 0, "a record compared byte for byte has no padding");
+    return std::memcmp(&a, &b, sizeof(Record)) == 0;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Bit for bit, what a launch sets; the hit fields are the first bounce's.
+bool sameLaunch(const BilliardState& p, const BilliardState& q)
+{
+    return sameBits(p.s0, q.s0) && sameBits(p.cosTheta, q.cosTheta) && sameBits(p.x, q.x) && sameBits(p.y, q.y)
+           && sameBits(p.vx, q.vx) && sameBits(p.vy, q.vy) && sameBits(p.tx, q.tx) && sameBits(p.ty, q.ty)
+           && p.arcIndex == q.arcIndex;
+}
+
 bool samePlot(const PlotInput& a, const PlotInput& b)
 {
-    static_assert(sizeof(TableGeometry) % sizeof(double) == 0 && sizeof(PhaseWindow) % sizeof(double) == 0);
-    const BilliardState &p = a.billiard, &q = b.billiard;
-    return sameDoubles(reinterpret_cast<const double*>(&a.geometry), reinterpret_cast<const double*>(&b.geometry),
-                       sizeof(TableGeometry) / sizeof(double))
-           && sameDoubles(reinterpret_cast<const double*>(&a.window), reinterpret_cast<const double*>(&b.window),
-                          sizeof(PhaseWindow) / sizeof(double))
-           && sameDoubles(&p.s0, &q.s0, 8) && p.arcIndex == q.arcIndex
+    return sameBytes(a.geometry, b.geometry) && sameBytes(a.window, b.window) && sameLaunch(a.billiard, b.billiard)
            && a.repeatCount == b.repeatCount && a.markSize == b.markSize;
 }
 
@@ -122,129 +131,41 @@ bool samePlot(const PlotInput& a, const PlotInput& b)
 struct Slot {
     PlotInput input;
     Canvas canvas;
-    // Written by the worker, read once `ready` is set (under the mutex).
+    // Written by the worker, read once `ready` is set.
     BilliardState billiard;
     int progress = 0;
     PassesDone done;
     std::vector<unsigned char> bytes;
     std::exception_ptr error;
-    bool ready = false;
+    std::atomic<bool> ready{false};
     std::atomic<int> liveProgress{0};
 
     Slot(const PlotInput& in, const Canvas& start) : input(in), canvas(start) {}
 };
 
-class Workers {
-public:
-    Workers(int count, const RunControls& controls) : controls_(controls)
-    {
-        try {
-            for (int t = 0; t < count; ++t)
-                threads_.emplace_back([this] { work(); });
-        } catch (const std::exception& e) {
-            // Out of threads or memory: the ones started end before the message.
-            const std::size_t started = threads_.size();
-            shutDown();
-            throw std::runtime_error("cannot start thread " + std::to_string(started + 1) + " of "
-                                     + std::to_string(count) + " (" + e.what() + "): ask for fewer jobs");
-        }
+// A worker's whole part: the run plotted on records of its own. A stop of
+// the queue (`halt`) ends it at its next pass.
+void drawSlot(Slot& slot, const RunControls& controls, const std::atomic<bool>& halt)
+{
+    ProgramState local;
+    try {
+        local.geometry = slot.input.geometry;
+        local.billiard = slot.input.billiard;
+        local.window = slot.input.window;
+        local.repeatCount = slot.input.repeatCount;
+        local.markSize = slot.input.markSize;
+        MainView view;
+        view.progress = [&slot](int p) { slot.liveProgress.store(p, std::memory_order_relaxed); };
+        view.stop = [&halt] { return halt.load(std::memory_order_relaxed); };
+        slot.done = plotSeriesRun(local, slot.canvas, controls, view);
+        slot.bytes = slot.canvas.bitmapBytes();
+    } catch (...) {
+        slot.error = std::current_exception();
     }
-    ~Workers() { shutDown(); }
-
-    void shutDown()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        cancel_.store(true);
-        wake_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-        threads_.clear();
-    }
-
-    void add(Slot* slot)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(slot);
-        }
-        wake_.notify_one();
-    }
-
-    // Waits for the slot, calling `pulse` about 30 times a second meanwhile.
-    template <class Pulse>
-    void wait(Slot& slot, Pulse&& pulse)
-    {
-        std::unique_lock lock(mutex_);
-        while (!slot.ready) {
-            if (done_.wait_for(lock, std::chrono::milliseconds(33), [&] { return slot.ready; }))
-                break;
-            lock.unlock();
-            pulse();
-            lock.lock();
-        }
-    }
-
-private:
-    void work()
-    {
-        for (;;) {
-            Slot* slot;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-                if (closing_)
-                    return;
-                slot = queue_.front();
-                queue_.pop_front();
-            }
-            draw(*slot);
-            {
-                std::lock_guard lock(mutex_);
-                slot->ready = true;
-            }
-            done_.notify_all();
-        }
-    }
-
-    void draw(Slot& slot)
-    {
-        try {
-            ProgramState local;
-            local.geometry = slot.input.geometry;
-            local.billiard = slot.input.billiard;
-            local.window = slot.input.window;
-            local.repeatCount = slot.input.repeatCount;
-            local.markSize = slot.input.markSize;
-            MainView view;
-            view.progress = [&slot](int p) { slot.liveProgress.store(p, std::memory_order_relaxed); };
-            view.stop = [this] { return cancel_.load(std::memory_order_relaxed); };
-            try {
-                slot.done = plotSeriesRun(local, slot.canvas, controls_, view);
-            } catch (...) {
-                slot.billiard = local.billiard;
-                slot.progress = local.progress;
-                throw;
-            }
-            slot.billiard = local.billiard;
-            slot.progress = local.progress;
-            slot.bytes = slot.canvas.bitmapBytes();
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
-    }
-
-    const RunControls controls_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::deque<Slot*> queue_;
-    bool closing_ = false;
-    // Set when the queue ends early: runs at work stop at their next pass.
-    std::atomic<bool> cancel_{false};
-    std::vector<std::thread> threads_;
-};
+    slot.billiard = local.billiard;
+    slot.progress = local.progress;
+    slot.ready.store(true, std::memory_order_release);
+}
 
 // The records a launch reads, for working out the runs ahead of the queue.
 void copyForLookahead(ProgramState& to, const ProgramState& from)
@@ -261,115 +182,226 @@ void copyForLookahead(ProgramState& to, const ProgramState& from)
     to.markSize = from.markSize;
 }
 
+// The runs ahead of the queue, worked out on a copy of the records, with
+// boxes of their own and no data file; each is checked against the real
+// launch when its turn comes.
+class Lookahead {
+public:
+    Lookahead(const ProgramState& state, const PanelTexts& boxes, std::FILE* nowhere)
+        : b_(boxes.b), rr_(boxes.rr)
+    {
+        copyForLookahead(ahead_, state);
+        file_.redirect = nowhere;
+        view_.setEdit1Text = [this](const std::string& t) {
+            if (t != b_) {
+                b_ = t;
+                edit1Change(ahead_, t, view_);
+            }
+        };
+        view_.setEdit2Text = [this](const std::string& t) {
+            if (t != rr_) {
+                rr_ = t;
+                edit2Change(ahead_);
+            }
+        };
+    }
+    Lookahead(const Lookahead&) = delete;
+    Lookahead& operator=(const Lookahead&) = delete;
+
+    PlotInput prepare(const SeriesStep& step, const PanelTexts& boxes, const RunControls& controls)
+    {
+        prepareSeriesRun(ahead_, step, boxes, controls, view_, file_);
+        return plotInput(ahead_);
+    }
+
+private:
+    ProgramState ahead_;
+    RunDataFile file_;
+    std::string b_, rr_;
+    MainView view_;
+};
+
+struct CloseFile {
+    std::FILE* f;
+    ~CloseFile()
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+
+// The queue on the calling thread: launches, labels and saves in queue
+// order, each portrait taken from its slot when a worker drew it.
+class SeriesQueueRun {
+public:
+    SeriesQueueRun(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
+                   MainView& view, const SeriesQueue& queue)
+        : state_(state), phaseImage_(phaseImage), boxes_(boxes), controls_(controls), view_(view), queue_(queue),
+          steps_(seriesSteps(state.sep)), total_(static_cast<int>(steps_.size())), jobs_(std::max(queue.jobs, 1)),
+          pending_(steps_.size()), drawView_(view)
+    {
+        // A portrait drawn here: the stop check still paints, and a stop
+        // waits for the portrait's end.
+        drawView_.stop = [this] {
+            pulse(nullptr);
+            return false;
+        };
+    }
+
+    int run()
+    {
+        // One job draws on this thread, as the queue always did.
+        CloseFile nowhere{jobs_ > 1 ? std::fopen("/dev/null", "w") : nullptr};
+        if (!nowhere.f) {
+            advance(true);
+            return next_;
+        }
+        lookahead_.emplace(state_, boxes_, nowhere.f);
+        std::vector<int> owned;
+        for (int i = 0; i < total_; ++i)
+            if (owns(i))
+                owned.push_back(i);
+        ParallelOptions options;
+        options.jobs = jobs_;
+        options.period = std::chrono::milliseconds(33);
+        options.halt = &halt_;
+        options.watch = [this] { return advance(false); };
+        parallelFor(owned.size(), options, [&](std::size_t j, int) {
+            if (Slot* slot = published(owned[j]))
+                drawSlot(*slot, controls_, halt_);
+            return true;
+        });
+        advance(true);
+        return next_;
+    }
+
+private:
+    bool owns(int i) const { return !queue_.owns || queue_.owns(i); }
+
+    void pulse(const Slot* slot)
+    {
+        if (slot)
+            MainView::call(view_.progress, slot->liveProgress.load(std::memory_order_relaxed));
+        stop_ = stopRequested(view_.stop) || stop_;
+    }
+
+    // Keeps the threads busy with the runs just ahead.
+    void publishAhead()
+    {
+        while (lookahead_ && prepared_ < total_ && waiting_ < 2 * jobs_) {
+            const PlotInput input = lookahead_->prepare(steps_[prepared_], boxes_, controls_);
+            if (owns(prepared_)) {
+                auto slot = std::make_unique<Slot>(input, phaseImage_);
+                {
+                    std::lock_guard lock(mutex_);
+                    pending_[prepared_] = std::move(slot);
+                }
+                published_.notify_all();
+                ++waiting_;
+            }
+            ++prepared_;
+        }
+    }
+
+    // A worker's slot once the queue has worked it out; null when the queue halted first.
+    Slot* published(int i)
+    {
+        std::unique_lock lock(mutex_);
+        while (!pending_[i] && !halt_.load())
+            published_.wait_for(lock, std::chrono::milliseconds(33));
+        return halt_.load() ? nullptr : pending_[i].get();
+    }
+
+    // Makes the runs whose turn has come, as far as their portraits are
+    // drawn. With `last` the workers are gone: a portrait never drawn is
+    // drawn here. True when the queue is at its end or stopped.
+    bool advance(bool last)
+    {
+        while (next_ < total_) {
+            if (!begun_) {
+                if (stop_)
+                    return true;
+                publishAhead();
+                MainView::call(view_.seriesRun, steps_[next_].index, total_);
+                prepareSeriesRun(state_, steps_[next_], boxes_, controls_, view_, state_.dataFile);
+                if (!owns(next_)) {
+                    pulse(nullptr);
+                    ++next_;
+                    continue;
+                }
+                begun_ = true;
+                waiting_ -= pending_[next_] ? 1 : 0;
+            }
+            Slot* slot = pending_[next_].get();
+            if (slot && !slot->ready.load(std::memory_order_acquire)) {
+                if (!last) {
+                    pulse(slot);
+                    return false;
+                }
+                slot = nullptr;
+            }
+            finishRun(slot);
+            begun_ = false;
+            ++next_;
+            pulse(nullptr);
+        }
+        return true;
+    }
+
+    // The portrait of the run in turn (the slot's when its launch was this
+    // one's), the end of the run and its save.
+    void finishRun(Slot* slot)
+    {
+        std::vector<unsigned char> bytes;
+        if (slot && samePlot(slot->input, plotInput(state_))) {
+            state_.billiard = slot->billiard;
+            state_.progress = slot->progress;
+            MainView::call(view_.progress, state_.progress);
+            phaseImage_ = slot->canvas;
+            if (slot->error)
+                std::rethrow_exception(slot->error);
+            bytes = std::move(slot->bytes);
+        }
+        if (slot) {
+            std::lock_guard lock(mutex_);
+            pending_[next_].reset();
+        }
+        if (bytes.empty()) {
+            plotSeriesRun(state_, phaseImage_, controls_, drawView_);
+            bytes = phaseImage_.bitmapBytes();
+        }
+        endRun(state_, phaseImage_, false, view_);
+        enterSeriesDirectory(state_);
+        const std::string name = portraitName(state_);
+        std::string error;
+        if (!writeWholeFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+            throw FileError(error);
+        if (queue_.saved)
+            queue_.saved(steps_[next_].index, name);
+    }
+
+    ProgramState& state_;
+    Canvas& phaseImage_;
+    const PanelTexts& boxes_;
+    const RunControls& controls_;
+    MainView& view_;
+    const SeriesQueue& queue_;
+    const std::vector<SeriesStep> steps_;
+    const int total_, jobs_;
+    std::optional<Lookahead> lookahead_;
+    std::mutex mutex_;
+    std::condition_variable published_;
+    std::vector<std::unique_ptr<Slot>> pending_; // by step, set under the mutex
+    std::atomic<bool> halt_{false};
+    MainView drawView_;
+    int next_ = 0, prepared_ = 0, waiting_ = 0;
+    bool begun_ = false, stop_ = false;
+};
+
 } // namespace
 
 int runSeries(ProgramState& state, Canvas& phaseImage, const PanelTexts& boxes, const RunControls& controls,
               MainView& view, const SeriesQueue& queue)
 {
-    const std::vector<SeriesStep> steps = seriesSteps(state.sep);
-    const int total = static_cast<int>(steps.size());
-    auto owned = [&](int i) { return !queue.owns || queue.owns(i); };
-    const int jobs = std::max(queue.jobs, 1);
-    const int lookahead = 2 * jobs;
-
-    // The runs ahead are worked out on a copy of the records, with boxes of
-    // their own and no data file; each is checked against the real launch
-    // when its turn comes.
-    ProgramState ahead;
-    copyForLookahead(ahead, state);
-    std::FILE* nowhere = jobs > 1 ? std::fopen("/dev/null", "w") : nullptr;
-    // One job draws on this thread, as the queue always did.
-    const bool threads = nowhere != nullptr;
-    RunDataFile aheadFile;
-    aheadFile.redirect = nowhere;
-    std::string aheadB = boxes.b, aheadRr = boxes.rr;
-    MainView aheadView;
-    aheadView.setEdit1Text = [&](const std::string& t) {
-        if (t != aheadB) {
-            aheadB = t;
-            edit1Change(ahead, t, aheadView);
-        }
-    };
-    aheadView.setEdit2Text = [&](const std::string& t) {
-        if (t != aheadRr) {
-            aheadRr = t;
-            edit2Change(ahead);
-        }
-    };
-
-    std::vector<std::unique_ptr<Slot>> pending(steps.size());
-    int prepared = 0, waiting = 0;
-    struct CloseNowhere {
-        std::FILE* f;
-        ~CloseNowhere() { if (f) std::fclose(f); }
-    } closeNowhere{nowhere};
-    std::optional<Workers> workers;
-    if (threads)
-        workers.emplace(jobs, controls);
-    bool stop = false;
-    auto pulse = [&](const Slot* slot) {
-        if (slot)
-            MainView::call(view.progress, slot->liveProgress.load(std::memory_order_relaxed));
-        stop = stopRequested(view.stop) || stop;
-    };
-    // A portrait drawn here: the stop check still paints, and a stop waits
-    // for the portrait's end.
-    MainView drawView = view;
-    drawView.stop = [&] {
-        pulse(nullptr);
-        return false;
-    };
-
-    int i = 0;
-    for (; i < total && !stop; ++i) {
-        // Keep the threads busy with the runs just ahead.
-        while (threads && prepared < total && waiting < lookahead) {
-            prepareSeriesRun(ahead, steps[prepared], boxes, controls, aheadView, aheadFile);
-            if (owned(prepared)) {
-                pending[prepared] = std::make_unique<Slot>(plotInput(ahead), phaseImage);
-                workers->add(pending[prepared].get());
-                ++waiting;
-            }
-            ++prepared;
-        }
-
-        const SeriesStep& step = steps[i];
-        MainView::call(view.seriesRun, step.index, total);
-        prepareSeriesRun(state, step, boxes, controls, view, state.dataFile);
-        if (!owned(i)) {
-            pulse(nullptr);
-            continue;
-        }
-        std::vector<unsigned char> bytes;
-        if (pending[i]) {
-            Slot& slot = *pending[i];
-            --waiting;
-            workers->wait(slot, [&] { pulse(&slot); });
-            // A run ahead worked out from other records is drawn again below.
-            if (samePlot(slot.input, plotInput(state))) {
-                state.billiard = slot.billiard;
-                state.progress = slot.progress;
-                MainView::call(view.progress, state.progress);
-                phaseImage = slot.canvas;
-                if (slot.error)
-                    std::rethrow_exception(slot.error);
-                bytes = std::move(slot.bytes);
-            }
-            pending[i].reset();
-        }
-        if (bytes.empty()) {
-            plotSeriesRun(state, phaseImage, controls, drawView);
-            bytes = phaseImage.bitmapBytes();
-        }
-        endRun(state, phaseImage, false, view);
-        enterSeriesDirectory(state);
-        const std::string name = portraitName(state);
-        std::string error;
-        if (!writeWholeFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-            throw FileError(error);
-        if (queue.saved)
-            queue.saved(step.index, name);
-        pulse(nullptr);
-    }
-    return i;
+    return SeriesQueueRun(state, phaseImage, boxes, controls, view, queue).run();
 }

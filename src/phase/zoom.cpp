@@ -46,9 +46,7 @@ void zoomTo(ProgramState& state, Canvas& phaseImage, int x, int y, const RunCont
                                      + " " + formatGeneral(w.scaleY, 15, 0, sep));
 
     BilliardState& st = state.billiard;
-    st.s0 = state.cursorS;
-    st.cosTheta = std::cos(state.cursorTheta);
-    boundaryPoint(st, state.geometry, st.cosTheta, st.s0);
+    placeBall(st, state.geometry, state.cursorS, std::cos(state.cursorTheta), Placement::moved);
     const PassesDone done = plotOrbit(state, phaseImage, 1001, static_cast<long>(state.repeatCount) + 1, view);
     if (done.stopped) // the status line says so only when the re-plot was cut short
         MainView::call(view.label8, readyText(done));

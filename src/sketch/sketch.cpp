@@ -125,7 +125,7 @@ bool cursorMove(ProgramState& state, Canvas& sketch, int X, int Y, int previewIt
 
     const double s = pixelToS(w, X);
     const double theta = pixelToTheta(w, Y);
-    const double degrees = theta * 180.0 / kPi;
+    const double degrees = toDegreesStepwise(theta);
     if (view.label8)
         view.label8("dist:  " + formatGeneral(s, 7, 0, state.sep) + "  angle:  " + formatGeneral(degrees, 7, 0, state.sep));
     state.cursorS = s;
@@ -151,7 +151,7 @@ bool cursorMove(ProgramState& state, Canvas& sketch, int X, int Y, int previewIt
 
     if (previewItem <= 0)
         return true;
-    boundaryPoint(st, g, st.cosTheta, st.s0);
+    placeBall(st, g, st.s0, st.cosTheta, Placement::moved);
     // The first line joins the marker to the launch point; the next n are chords.
     for (int i = 0; i <= previewItem; ++i) {
         sketch.lineTo(floorPixel(sketchX(st.x)), floorPixel(sketchY(st.y)));

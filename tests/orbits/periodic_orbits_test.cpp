@@ -198,7 +198,7 @@ TEST(PeriodicOrbits, EngineConfirmsEveryOrbitAndTheAnalysisFindsItsPeriod)
             if (o.corner || !(std::fabs(o.trace) < 1e3))
                 continue;
             BilliardState st;
-            placeAtPhasePoint(st, g, o.points[0].s, o.points[0].theta);
+            placeBall(st, g, o.points[0].s, std::cos(o.points[0].theta), Placement::moved);
             const PeriodicOrbit found = periodicOrbit(st, g, toleranceFromPosition(-1), std::nullopt);
             EXPECT_EQ(found.period, o.period);
         }
@@ -230,3 +230,25 @@ TEST(PeriodicOrbits, TheFrontEndsCheckRefusesWhatTheEngineCannotHold)
     EXPECT_THROW(checkOrbitSearch(0.5, 2.0, 1, 0), std::invalid_argument);
     EXPECT_THROW(checkOrbitSearch(0.5, 2.0, 20, -1), std::invalid_argument);
 }
+
+namespace {
+
+// A stop asked once (Python's signal check answers once) ends the whole
+// search: looked at before every rotation and every seed row, then never again.
+TEST(PeriodicOrbits, AStopAskedOnceEndsTheSearch)
+{
+    const TableGeometry g = built(0.5, 2.0);
+    // Periods up to 5: the rotations 1/2, 1/3, 1/4, 1/5, 2/5, then 4 x 3 seed rows.
+    for (const int stopAt : {1, 3, 6, 7, 10}) {
+        int looks = 0;
+        const OrbitSearchResult r = periodicOrbits(g, 5, 3, [&] { return ++looks == stopAt; });
+        SCOPED_TRACE("stop at look " + std::to_string(stopAt));
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(looks, stopAt);
+    }
+    int looks = 0;
+    EXPECT_FALSE(periodicOrbits(g, 5, 3, [&] { return ++looks < 0; }).stopped);
+    EXPECT_EQ(looks, 5 + 4 * 3);
+}
+
+} // namespace

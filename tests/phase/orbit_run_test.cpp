@@ -29,7 +29,7 @@ TEST_F(Runs, FirstGoLaunchesAndContinueGoesOn)
 
     // The orbit goes on from the last hit: 1000 more bounces land exactly where
     // 2000 bounces from the launch land.
-    const ResumeState afterFirst = w.state.resume;
+    const BallState afterFirst = w.state.resume;
     EXPECT_EQ(afterFirst.x, w.state.billiard.hitX);
     w.go({.dataFile = true});
     EXPECT_EQ(w.state.runCounter, 2);

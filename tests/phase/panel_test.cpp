@@ -28,7 +28,7 @@ TEST(PanelHandlers, WhatEachEditClears)
     FakeWindow w;
     w.type({"0.5", "2", "1", "45", "1"});
     EXPECT_EQ(w.texts["Label1"].substr(0, 32), "r=0.68853  R8=2.0656  R=1.0328\n\n");
-    w.state.resume = ResumeState{1, 2, 3, 4};
+    w.state.resume = BallState{1, 2, 3, 4};
     w.texts["Button1"] = "continue";
     w.state.paramsEdited = false;
 
@@ -45,7 +45,7 @@ TEST(PanelHandlers, WhatEachEditClears)
     EXPECT_EQ(w.texts["Edit3.hint"], w.texts["Label1"]);
 
     // The angle box lets go of the orbit but leaves the edited flag alone.
-    w.state.resume = ResumeState{1, 2, 3, 4};
+    w.state.resume = BallState{1, 2, 3, 4};
     w.state.paramsEdited = false;
     edit4Change(w.state, w.view);
     EXPECT_FALSE(w.state.resume.held());
@@ -66,7 +66,7 @@ TEST(PanelHandlers, ABadNumberStopsTheHandlerAfterWhatCameBefore)
     FakeWindow w;
     w.type({"0.5", "2", "1", "45", "1"});
     const std::string label = w.texts["Label1"];
-    w.state.resume = ResumeState{1, 2, 3, 4};
+    w.state.resume = BallState{1, 2, 3, 4};
     w.state.paramsEdited = false;
     EXPECT_THROW(edit3Change(w.state, "1e", w.view), ConversionError);
     EXPECT_FALSE(w.state.resume.held());

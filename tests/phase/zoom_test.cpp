@@ -55,7 +55,7 @@ TEST_F(Zoom, ZoomsCompoundAndKeepTheOrbitToContinue)
     FakeWindow w;
     w.type({"0.5", "2", "1", "45", "1"});
     w.go();
-    const ResumeState resume = w.state.resume;
+    const BallState resume = w.state.resume;
     const PhaseWindow first = w.state.window;
     phaseMouseDown(w.state, MouseButton::Right, 6, 9);
     zoomTo(w.state, w.phase, 395, 342, RunControls{}, w.view);
