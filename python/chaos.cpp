@@ -80,7 +80,9 @@ Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
 
 } // namespace
 
-void bindChaos(py::module_& m)
+namespace {
+
+void bindLyapunov(py::module_& m)
 {
     py::class_<LyapunovEstimate>(m, "Lyapunov", "What lyapunov() measured; see its help.")
         .def_readonly("exponent", &LyapunovEstimate::lambda, "per bounce")
@@ -106,7 +108,10 @@ void bindChaos(py::module_& m)
         },
         "table"_a, "s"_a, "theta"_a, "n"_a = kDefaultLyapunovBounces, "transient"_a = kDefaultLyapunovTransient,
         py::kw_only(), "degrees"_a = false, kLyapunovDoc);
+}
 
+void bindChaoticFraction(py::module_& m)
+{
     py::class_<ChaosSummary>(m, "ChaoticFraction", "What chaotic_fraction() measured; see its help.")
         .def_readonly("lambda_max", &ChaosSummary::lambdaMax)
         .def_readonly("lambda_mean", &ChaosSummary::lambdaMean)
@@ -134,7 +139,10 @@ void bindChaos(py::module_& m)
         },
         "table"_a, "start_points"_a = ChaosSettings{}.startPoints, "bounces"_a = ChaosSettings{}.bounces,
         "transient"_a = ChaosSettings{}.transient, "threshold"_a = ChaosSettings{}.threshold, kChaoticFractionDoc);
+}
 
+void bindTwoBounceOrbits(py::module_& m)
+{
     py::class_<TwoBounceOrbit>(m, "TwoBounceOrbit", "A period-2 orbit at theta = 90 degrees: its start s, "
                                                     "its chord and the trace of its monodromy matrix.")
         .def_readonly("s", &TwoBounceOrbit::s)
@@ -154,7 +162,57 @@ void bindChaos(py::module_& m)
         "The two period-2 orbits every table has by its mirror symmetry: "
         "\"vertical\" (along the y axis, top arc to bottom arc) and \"horizontal\" (between the side arcs), "
         "each a TwoBounceOrbit with s, chord and trace.");
+}
 
+// Every column of the atlas over the grid, one array each by its name.
+py::dict atlasArrays(const AtlasGrid& grid, const ChaosSettings& settings, int threads)
+{
+    const py::ssize_t rows = static_cast<py::ssize_t>(grid.bs.size());
+    const py::ssize_t cols = static_cast<py::ssize_t>(grid.rrs.size());
+    // Every column of the atlas file, by its name; counts as whole numbers.
+    std::vector<py::array_t<double>> reals;
+    std::vector<py::array_t<int>> counts;
+    for (const AtlasColumn& c : kAtlasColumns) {
+        if (c.count)
+            counts.emplace_back(std::vector<py::ssize_t>{rows, cols});
+        else
+            reals.emplace_back(std::vector<py::ssize_t>{rows, cols});
+    }
+    std::vector<double*> realData;
+    std::vector<int*> countData;
+    for (auto& a : reals)
+        realData.push_back(a.mutable_data());
+    for (auto& a : counts)
+        countData.push_back(a.mutable_data());
+
+    std::vector<std::size_t> tables(grid.size());
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        tables[i] = i;
+    withoutGil([&](const StopCheck& stop) {
+        // Grid index i is b index i / |rr|, rr index i % |rr|: row-major, as the arrays.
+        return runAtlasTables(grid, tables, settings, threads, stop, [&](std::size_t i, const AtlasRow& r) {
+            std::size_t real = 0, count = 0;
+            for (const AtlasColumn& c : kAtlasColumns) {
+                if (c.count)
+                    countData[count++][i] = static_cast<int>(c.get(r));
+                else
+                    realData[real++][i] = c.get(r);
+            }
+        });
+    });
+    py::dict result;
+    std::size_t real = 0, count = 0;
+    for (const AtlasColumn& c : kAtlasColumns) {
+        if (c.count)
+            result[c.name] = counts[count++];
+        else
+            result[c.name] = reals[real++];
+    }
+    return result;
+}
+
+void bindAtlas(py::module_& m)
+{
     m.def(
         "atlas",
         [](const std::vector<double>& bValues, const std::vector<double>& rrValues, std::int64_t startPoints,
@@ -165,53 +223,21 @@ void bindChaos(py::module_& m)
             int threads = intCount("jobs", jobs);
             if (threads == 0)
                 threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-
-            const py::ssize_t rows = static_cast<py::ssize_t>(grid.bs.size());
-            const py::ssize_t cols = static_cast<py::ssize_t>(grid.rrs.size());
-            // Every column of the atlas file, by its name; counts as whole numbers.
-            std::vector<py::array_t<double>> reals;
-            std::vector<py::array_t<int>> counts;
-            for (const AtlasColumn& c : kAtlasColumns) {
-                if (c.count)
-                    counts.emplace_back(std::vector<py::ssize_t>{rows, cols});
-                else
-                    reals.emplace_back(std::vector<py::ssize_t>{rows, cols});
-            }
-            std::vector<double*> realData;
-            std::vector<int*> countData;
-            for (auto& a : reals)
-                realData.push_back(a.mutable_data());
-            for (auto& a : counts)
-                countData.push_back(a.mutable_data());
-
-            std::vector<std::size_t> tables(grid.size());
-            for (std::size_t i = 0; i < tables.size(); ++i)
-                tables[i] = i;
-            withoutGil([&](const StopCheck& stop) {
-                // Grid index i is b index i / |rr|, rr index i % |rr|: row-major, as the arrays.
-                return runAtlasTables(grid, tables, settings, threads, stop, [&](std::size_t i, const AtlasRow& r) {
-                    std::size_t real = 0, count = 0;
-                    for (const AtlasColumn& c : kAtlasColumns) {
-                        if (c.count)
-                            countData[count++][i] = static_cast<int>(c.get(r));
-                        else
-                            realData[real++][i] = c.get(r);
-                    }
-                });
-            });
-            py::dict result;
-            std::size_t real = 0, count = 0;
-            for (const AtlasColumn& c : kAtlasColumns) {
-                if (c.count)
-                    result[c.name] = counts[count++];
-                else
-                    result[c.name] = reals[real++];
-            }
-            return result;
+            return atlasArrays(grid, settings, threads);
         },
         "b_values"_a, "rr_values"_a, "start_points"_a = ChaosSettings{}.startPoints,
         "bounces"_a = ChaosSettings{}.bounces, "transient"_a = ChaosSettings{}.transient,
         "threshold"_a = ChaosSettings{}.threshold, "jobs"_a = 0, kAtlasDoc);
+}
+
+} // namespace
+
+void bindChaos(py::module_& m)
+{
+    bindLyapunov(m);
+    bindChaoticFraction(m);
+    bindTwoBounceOrbits(m);
+    bindAtlas(m);
 }
 
 } // namespace vellacor_python

@@ -140,7 +140,9 @@ Runs without the GIL; Ctrl-C raises KeyboardInterrupt.)doc";
 
 } // namespace
 
-void bindOrbits(py::module_& m)
+namespace {
+
+void bindStartState(py::module_& m)
 {
     py::class_<StartState>(m, "StartState", "Where a launch puts the ball: perimeter position s (reduced modulo "
                                             "the perimeter), theta (radians), the point x, y, the unit direction "
@@ -157,7 +159,10 @@ void bindOrbits(py::module_& m)
             return py::str("StartState(s={!r}, theta={!r}, x={!r}, y={!r}, vx={!r}, vy={!r})")
                 .format(st.s, st.theta, st.x, st.y, st.vx, st.vy);
         });
+}
 
+void bindTable(py::module_& m)
+{
     py::class_<TableGeometry> table(m, "Table", kTableDoc);
     table.def(py::init(&makeTable), "b"_a, "rr"_a);
     const struct {
@@ -206,7 +211,10 @@ void bindOrbits(py::module_& m)
             "The start state of a run from perimeter position s at "
             "angle theta to the tangent (radians, or degrees with degrees=True), as orbit() starts it.")
         .def("__repr__", [](const TableGeometry& g) { return py::str("Table(b={!r}, rr={!r})").format(g.b, g.rr); });
+}
 
+void bindOrbit(py::module_& m)
+{
     m.def(
         "orbit",
         [](const TableGeometry& g, double s, double theta, std::int64_t n, bool degrees) {
@@ -218,7 +226,10 @@ void bindOrbits(py::module_& m)
             return rows;
         },
         "table"_a, "s"_a, "theta"_a, "n"_a, py::kw_only(), "degrees"_a = false, kOrbitDoc);
+}
 
+void bindPeriodicAnalysis(py::module_& m)
+{
     py::class_<PeriodicResult>(m, "PeriodicOrbit", "What periodic() found: period, counts, trace, m11, m12, m21, m22, stability, grazes, text.")
         .def_readonly("period", &PeriodicResult::period)
         .def_readonly("counts", &PeriodicResult::counts)
@@ -262,6 +273,16 @@ void bindOrbits(py::module_& m)
         },
         "table"_a, "s"_a, "theta"_a, "block_size"_a = 500, "blocks"_a = 100, "tolerance"_a = 0.05, "period"_a = 0,
         py::kw_only(), "degrees"_a = false, kGrowthDoc);
+}
+
+} // namespace
+
+void bindOrbits(py::module_& m)
+{
+    bindStartState(m);
+    bindTable(m);
+    bindOrbit(m);
+    bindPeriodicAnalysis(m);
 }
 
 } // namespace vellacor_python

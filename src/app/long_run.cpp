@@ -6,8 +6,8 @@
 
 namespace {
 
-// A frame every 33 ms: smooth to the eye, and no measurable cost to a run
-// (painting the bar on every pass once took most of the queue's time).
+// A frame every 33 ms: smooth to the eye, and no measurable cost to a run,
+// where painting the bar on every pass would take most of a queue's time.
 constexpr qint64 kFrameMs = 33;
 
 bool isUserInput(QEvent::Type type)

@@ -100,8 +100,8 @@ public:
     }
 };
 
-// A label whose runs of three or more blanks end a line, as they did in the
-// old toolkit's narrower wrap; the text itself stays as it was given.
+// A label whose runs of three or more blanks end a line: the captions are
+// spaced for a narrower wrap than Qt's; the text itself stays as it was given.
 class BlankBreakLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -144,10 +144,28 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
 
     setFont(dialogFont(11));
 
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
-
     // Creation order follows the screen order; it is also the stacking order,
     // which matters where Label12 lies over Label8.
+    makeParameterBoxes();
+    makeCaptionAndMarks();
+    makeStatusAndSketch();
+    faziskep = new ImageControl(794, 681, this);
+    faziskep->move(224, 8);
+    faziskep->setCursor(Qt::CrossCursor);
+    setTabOrders();
+
+    openPictureDialog1 = [this, last = std::make_shared<QString>()] {
+        QString name = QFileDialog::getOpenFileName(this, QString(), *last, kPictureFilter);
+        if (!name.isEmpty())
+            *last = name;
+        return name;
+    };
+    wireHandlers();
+}
+
+void Form1::makeParameterBoxes()
+{
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     Label2 = makeLabel(this, {24, 8, 17, 16}, QStringLiteral("b : "), 13);
     Label2->setToolTip(kHintB);
     Edit1 = makeEdit(this, {56, 8, 105, 21}, kHintB);
@@ -187,7 +205,11 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     CheckBox2 = makeCheckBox(this, {112, 139, 105, 20}, QStringLiteral("save phasespace"));
     CheckBox4 = makeCheckBox(this, {8, 160, 209, 17},
                              QStringLiteral("Lg(Tr) graph to Ljapunov exponent"));
+}
 
+void Form1::makeCaptionAndMarks()
+{
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     // The blanks break the caption into lines inside the fixed label.
     Label1 = new BlankBreakLabel(this);
     Label1->setText(QStringLiteral("    Parameter of the circular               trapezoid"
@@ -196,7 +218,6 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     Label1->setGeometry(8, 176, 201, 145);
     Label1->setFont(dialogFont(13, true));
     Label1->setWordWrap(true);
-
 
     Label11 = makeLabel(this, {8, 320, 201, 41}, QString(), 11, centred);
     Label11->setFont(dialogFont(11, true));
@@ -222,7 +243,11 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     ColorBox1->setSelectedColor(kBlack);
 
     Button2 = makeButton(this, {160, 363, 57, 25}, QStringLiteral("load"));
+}
 
+void Form1::makeStatusAndSketch()
+{
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     Label9 = makeLabel(this, {8, 392, 209, 17}, QString(), 11, centred);
     Label8 = makeLabel(this, {8, 408, 209, 17}, QString(), 13, centred);
     setBackground(Label8, palette().color(QPalette::Highlight));
@@ -258,24 +283,19 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     ProgressBar1->setRange(0, 1000);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+}
 
-    faziskep = new ImageControl(794, 681, this);
-    faziskep->move(224, 8);
-    faziskep->setCursor(Qt::CrossCursor);
-
+void Form1::setTabOrders()
+{
     QWidget* tabOrder[] = {Edit1,     Edit2,   Edit3,     Edit4,    Edit5,     Button1,   CheckBox1,
                            CheckBox3, ComboBox1, ColorBox1, kovetes, Button2,   Button3,   Button4,
                            TrackBar1, sorozat,   CheckBox2, Edit6,    CheckBox4};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
-    openPictureDialog1 = [this, last = std::make_shared<QString>()] {
-        QString name = QFileDialog::getOpenFileName(this, QString(), *last, kPictureFilter);
-        if (!name.isEmpty())
-            *last = name;
-        return name;
-    };
-
+void Form1::wireHandlers()
+{
     wire(this, Edit1, &QLineEdit::textChanged, &Form1::Edit1Change);
     wire(this, Edit2, &QLineEdit::textChanged, &Form1::Edit2Change);
     wire(this, Edit3, &QLineEdit::textChanged, &Form1::Edit3Change);

@@ -116,6 +116,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The constructor's parts, in creation (and so stacking) order.
+    void makeParameterBoxes();  // b, ratio, distance, angle, repeat, go, the ticks
+    void makeCaptionAndMarks(); // Label1, Label11, clear, mark size and colour, load
+    void makeStatusAndSketch(); // status lines, sketch, period, short sight, progress
+    void setTabOrders();
+    void wireHandlers();
     // The labels, captions, boxes and progress bar as the operations see them.
     MainView view();
     PanelTexts panelTexts() const;

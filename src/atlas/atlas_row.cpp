@@ -43,18 +43,6 @@ AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos)
     return row;
 }
 
-std::optional<AtlasRow> computeAtlasRow(double b, double rr, const ChaosSettings& settings, const StopCheck& stop)
-{
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
-    bool stopped = false;
-    const ChaosSummary chaos = chaoticFraction(g, settings, stop, &stopped);
-    if (stopped)
-        return std::nullopt;
-    return atlasRow(b, rr, chaos);
-}
-
 std::string atlasNumber(double v)
 {
     // One spelling whatever the sign bit the arithmetic left.

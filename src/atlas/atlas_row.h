@@ -66,8 +66,6 @@ std::string atlasHeader();
 
 // The table's perimeter and two-bounce traces with a summary of its orbits.
 AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos);
-// Everything for one table on this thread; nullopt when stopped.
-std::optional<AtlasRow> computeAtlasRow(double b, double rr, const ChaosSettings& settings, const StopCheck& stop = {});
 
 // 9 significant digits with '.', whatever the locale.
 std::string atlasNumber(double v);

@@ -139,33 +139,88 @@ QList<QCommandLineOption> bifurcationOptions()
     };
 }
 
+namespace {
+
+// --rr A:Z:STEP: the tables along rr, each checked with b.
+std::vector<double> bifurcationRrs(const Options& options, double b)
+{
+    const QString text = options.text("rr");
+    const QStringList parts = text.split(':');
+    std::vector<double> v;
+    for (const QString& part : parts) {
+        try {
+            v.push_back(textToReal(part.toStdString(), '.'));
+        } catch (const ConversionError&) {
+            v.clear();
+            break;
+        }
+    }
+    if (v.size() != 3)
+        throw UsageError("option --rr: '" + text.toStdString() + "' is not A:Z:STEP");
+    std::vector<double> rrs;
+    checked("rr", text, [&] { rrs = gridAxis(v[0], v[1], v[2]); });
+    if (rrs.size() > 100000)
+        throw UsageError("option --rr: '" + text.toStdString() + "' gives more than 100000 tables");
+    checked("rr", text, [&] {
+        for (double rr : rrs)
+            checkTableRange(b, rr);
+    });
+    return rrs;
+}
+
+// The figure's size, trace range and title from the options.
+BifurcationFigure bifurcationFigure(const Options& options)
+{
+    BifurcationFigure figure;
+    if (options.isSet("trace-range")) {
+        const auto range = numberList(options, "trace-range", 2);
+        if (!(range[0] < range[1]))
+            throw UsageError("option --trace-range: '" + options.text("trace-range").toStdString()
+                             + "' must run from a smaller to a larger number");
+        figure.traceFrom = range[0];
+        figure.traceTo = range[1];
+    }
+    for (const char* name : {"width", "height"})
+        if (options.isSet(name) && (options.integer(name) < 64 || options.integer(name) > 20000))
+            throw UsageError(std::string("option --") + name + ": '" + options.text(name).toStdString()
+                             + "' must lie between 64 and 20000 pixels");
+    figure.width = wholeOption(options, "width", figure.width);
+    figure.height = wholeOption(options, "height", figure.height);
+    figure.title = "Traces of the Birkhoff orbits along rr, b = " + options.text("b").toStdString();
+    return figure;
+}
+
+// One curve's CSV rows onto `text` and its line of the figure.
+BifurcationSeries bifurcationSeries(double b, const OrbitCurve& c, const std::string& firstRr, std::string& text)
+{
+    BifurcationSeries series;
+    std::string code;
+    series.label = rotationText(c.p, c.q) + ", " + kindName(c.start) + " at rr = " + firstRr;
+    for (const ContinuedOrbit& point : c.points) {
+        text += bifurcationCsvRow(b, c, point) + "\n";
+        // A restart is another orbit, and a change of the arcs hit is a
+        // bounce crossing a corner, where the trace jumps: the line
+        // starts afresh at either.
+        const bool codeChanged = point.found && !series.rr.empty() && !code.empty() && point.orbit.code != code;
+        if (point.found)
+            code = point.orbit.code;
+        if (point.restarted || codeChanged) {
+            series.rr.push_back(point.rr);
+            series.trace.push_back(std::nan(""));
+        }
+        series.rr.push_back(point.rr);
+        series.trace.push_back(point.found ? point.orbit.trace : std::nan(""));
+    }
+    return series;
+}
+
+} // namespace
+
 int runBifurcation(const Options& options)
 {
     const double b = options.real("b");
     checked("b", options.text("b"), [&] { checkTableRange(b, 1.0); });
-    std::vector<double> rrs;
-    {
-        const QString text = options.text("rr");
-        const QStringList parts = text.split(':');
-        std::vector<double> v;
-        for (const QString& part : parts) {
-            try {
-                v.push_back(textToReal(part.toStdString(), '.'));
-            } catch (const ConversionError&) {
-                v.clear();
-                break;
-            }
-        }
-        if (v.size() != 3)
-            throw UsageError("option --rr: '" + text.toStdString() + "' is not A:Z:STEP");
-        checked("rr", text, [&] { rrs = gridAxis(v[0], v[1], v[2]); });
-        if (rrs.size() > 100000)
-            throw UsageError("option --rr: '" + text.toStdString() + "' gives more than 100000 tables");
-        checked("rr", text, [&] {
-            for (double rr : rrs)
-                checkTableRange(b, rr);
-        });
-    }
+    const std::vector<double> rrs = bifurcationRrs(options, b);
     const QStringList rotationTexts = options.texts("rotation");
     if (rotationTexts.isEmpty())
         throw UsageError("missing option --rotation");
@@ -176,48 +231,16 @@ int runBifurcation(const Options& options)
     std::string path;
     if (options.isSet("figure")) {
         path = figurePath(options);
-        if (options.isSet("trace-range")) {
-            const auto range = numberList(options, "trace-range", 2);
-            if (!(range[0] < range[1]))
-                throw UsageError("option --trace-range: '" + options.text("trace-range").toStdString()
-                                 + "' must run from a smaller to a larger number");
-            figure.traceFrom = range[0];
-            figure.traceTo = range[1];
-        }
-        for (const char* name : {"width", "height"})
-            if (options.isSet(name) && (options.integer(name) < 64 || options.integer(name) > 20000))
-                throw UsageError(std::string("option --") + name + ": '" + options.text(name).toStdString()
-                                 + "' must lie between 64 and 20000 pixels");
-        figure.width = wholeOption(options, "width", figure.width);
-        figure.height = wholeOption(options, "height", figure.height);
-        figure.title = "Traces of the Birkhoff orbits along rr, b = " + options.text("b").toStdString();
+        figure = bifurcationFigure(options);
     }
 
     std::string text = std::string(kBifurcationCsvHeader) + "\n";
+    const std::string firstRr = options.text("rr").split(':')[0].toStdString();
     bool stopped = false;
     for (const Rotation& r : rotations) {
         const std::vector<OrbitCurve> curves = continueOrbits(b, rrs, r.p, r.q, interruptCheck(), &stopped);
-        for (const OrbitCurve& c : curves) {
-            BifurcationSeries series;
-            std::string code;
-            series.label = rotationText(c.p, c.q) + ", " + kindName(c.start) + " at rr = " + options.text("rr").split(':')[0].toStdString();
-            for (const ContinuedOrbit& point : c.points) {
-                text += bifurcationCsvRow(b, c, point) + "\n";
-                // A restart is another orbit, and a change of the arcs hit is a
-                // bounce crossing a corner, where the trace jumps: the line
-                // starts afresh at either.
-                const bool codeChanged = point.found && !series.rr.empty() && !code.empty() && point.orbit.code != code;
-                if (point.found)
-                    code = point.orbit.code;
-                if (point.restarted || codeChanged) {
-                    series.rr.push_back(point.rr);
-                    series.trace.push_back(std::nan(""));
-                }
-                series.rr.push_back(point.rr);
-                series.trace.push_back(point.found ? point.orbit.trace : std::nan(""));
-            }
-            figure.series.push_back(std::move(series));
-        }
+        for (const OrbitCurve& c : curves)
+            figure.series.push_back(bifurcationSeries(b, c, firstRr, text));
         if (stopped)
             break;
     }

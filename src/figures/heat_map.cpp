@@ -166,9 +166,17 @@ QFont labelFont(int pixelSize)
 
 double heatMapY(const HeatMap& map, double y) { return map.logMinusOne ? std::log10(y - 1.0) : y; }
 
-FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
+namespace {
+
+// The colour bar's range and the colour of a value.
+struct ValueColours {
+    double low = INFINITY, high = -INFINITY;
+    bool missing = false; // a cell without a value
+    std::function<QRgb(double)> colour;
+};
+
+ValueColours valueColours(const HeatMap& map)
 {
-    check(map);
     double low = INFINITY, high = -INFINITY;
     bool missing = false;
     for (const double v : map.values) {
@@ -198,7 +206,52 @@ FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
         }
         colour = [low, high](double v) { return sequentialColour((v - low) / (high - low)); };
     }
+    return {low, high, missing, std::move(colour)};
+}
 
+// One image pixel per figure pixel: sharp cell borders in every viewer.
+QImage cellImage(const HeatMap& map, const FigureFrame& frame, const PlotArea& area, const Rows& rows,
+                 const std::vector<double>& xEdges, const std::vector<double>& yEdges, const std::optional<Band>& band)
+{
+    QImage plot = plotImage(area);
+    std::vector<std::size_t> columnCell(std::size_t(area.width));
+    for (int c = 0; c < area.width; ++c)
+        columnCell[std::size_t(c)]
+            = cellOf(xEdges, frame.x.from + (c + 0.5) / area.width * (frame.x.to - frame.x.from));
+    for (int r = 0; r < area.height; ++r) {
+        const double y = frame.y.to - (r + 0.5) / area.height * (frame.y.to - frame.y.from);
+        auto* line = reinterpret_cast<QRgb*>(plot.scanLine(r));
+        std::size_t row = 0;
+        if (!band || y >= band->low)
+            row = rows.first + cellOf(yEdges, y);
+        else if (y > band->top)
+            continue; // the gap between the band and the rows above stays white
+        for (int c = 0; c < area.width; ++c) {
+            const double v = map.values[row * map.xs.size() + columnCell[std::size_t(c)]];
+            line[c] = std::isfinite(v) ? frame.colourScale->colour(v) : kNoValueColour;
+        }
+    }
+    return plot;
+}
+
+// The lines trace = -2 and trace = 2 that bound the stable band.
+void addTraceContours(FigureFrame& frame, const HeatMap& map, const Rows& rows)
+{
+    FigureCurve contour;
+    contour.colour = 0xff000000;
+    const auto value = [&](std::size_t i, std::size_t j) { return map.values[(rows.first + j) * map.xs.size() + i]; };
+    for (double level : {-2.0, 2.0})
+        addContour(contour.points, map.xs, rows.ys, value, level);
+    if (!contour.points.empty())
+        frame.curves.push_back(std::move(contour));
+}
+
+} // namespace
+
+FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
+{
+    check(map);
+    const ValueColours colours = valueColours(map);
     const Rows rows = plottedRows(map);
     const std::vector<double> xEdges = edges(map.xs), yEdges = edges(rows.ys);
     FigureFrame frame;
@@ -208,7 +261,7 @@ FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
     frame.x = {xEdges.front(), xEdges.back(), map.xLabel};
     frame.y = {yEdges.front(), yEdges.back(), map.logMinusOne ? "log\xe2\x82\x81\xe2\x82\x80(" + map.yLabel + " \xe2\x88\x92 1)"
                                                               : map.yLabel};
-    frame.colourScale = ColourScale{low, high, false, map.valueLabel, missing, colour};
+    frame.colourScale = ColourScale{colours.low, colours.high, false, map.valueLabel, colours.missing, colours.colour};
 
     PlotArea area = plotArea(frame);
     if (area.width < 8 || area.height < 8)
@@ -224,37 +277,10 @@ FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
         frame.y.from = yEdges.front() - band * (frame.y.to - yEdges.front()) / (area.height - band);
         area = plotArea(frame);
     }
-    const std::optional<Band> band = circleBand(map, frame);
 
-    // One image pixel per figure pixel: sharp cell borders in every viewer.
-    frame.plot = plotImage(area);
-    std::vector<std::size_t> columnCell(std::size_t(area.width));
-    for (int c = 0; c < area.width; ++c)
-        columnCell[std::size_t(c)]
-            = cellOf(xEdges, frame.x.from + (c + 0.5) / area.width * (frame.x.to - frame.x.from));
-    for (int r = 0; r < area.height; ++r) {
-        const double y = frame.y.to - (r + 0.5) / area.height * (frame.y.to - frame.y.from);
-        auto* line = reinterpret_cast<QRgb*>(frame.plot.scanLine(r));
-        std::size_t row = 0;
-        if (!band || y >= band->low)
-            row = rows.first + cellOf(yEdges, y);
-        else if (y > band->top)
-            continue; // the gap between the band and the rows above stays white
-        for (int c = 0; c < area.width; ++c) {
-            const double v = map.values[row * map.xs.size() + columnCell[std::size_t(c)]];
-            line[c] = std::isfinite(v) ? colour(v) : kNoValueColour;
-        }
-    }
-
-    if (map.trace) {
-        FigureCurve contour;
-        contour.colour = 0xff000000;
-        const auto value = [&](std::size_t i, std::size_t j) { return map.values[(rows.first + j) * map.xs.size() + i]; };
-        for (double level : {-2.0, 2.0})
-            addContour(contour.points, map.xs, rows.ys, value, level);
-        if (!contour.points.empty())
-            frame.curves.push_back(std::move(contour));
-    }
+    frame.plot = cellImage(map, frame, area, rows, xEdges, yEdges, circleBand(map, frame));
+    if (map.trace)
+        addTraceContours(frame, map, rows);
     return frame;
 }
 

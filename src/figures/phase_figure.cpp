@@ -232,13 +232,12 @@ std::string chordFigureProblem(const ChordFigure& f)
     return {};
 }
 
-bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopCheck& stop)
-{
-    if (const std::string problem = chordFigureProblem(f); !problem.empty())
-        throw std::invalid_argument(problem);
-    const TableGeometry g = buildTable(f.b, f.rr);
-    const double L = g.perimeter();
+namespace {
 
+// The table's outline as a closed polygon of 4000 pieces along the perimeter.
+std::vector<QPointF> tableOutline(const TableGeometry& g)
+{
+    const double L = g.perimeter();
     std::vector<QPointF> outline;
     const int samples = 4000;
     for (int i = 0; i <= samples; ++i) {
@@ -246,6 +245,96 @@ bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopC
         boundaryPosition(g, std::min(L, L * i / samples), x, y);
         outline.emplace_back(x, y);
     }
+    return outline;
+}
+
+// Table coordinates to figure pixels: the outline centred below the title,
+// as large as the margins allow, at one scale on both axes.
+struct ChordView {
+    double scale = 1, cx = 0, cy = 0, mx = 0, my = 0;
+    QPointF at(QPointF p) const { return QPointF(cx + (p.x() - mx) * scale, cy - (p.y() - my) * scale); }
+};
+
+ChordView chordView(const ChordFigure& f, const std::vector<QPointF>& outline, int font)
+{
+    double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+    for (const QPointF& p : outline) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        bottom = std::min(bottom, p.y());
+        top = std::max(top, p.y());
+    }
+    const double margin = 2.5 * font, titleRoom = f.title.empty() ? 0.0 : 2.0 * font;
+    ChordView v;
+    v.scale = std::min((f.width - 2 * margin) / (right - left), (f.height - 2 * margin - titleRoom) / (top - bottom));
+    v.cx = f.width / 2.0;
+    v.cy = titleRoom + (f.height - titleRoom) / 2.0;
+    v.mx = (left + right) / 2;
+    v.my = (top + bottom) / 2;
+    return v;
+}
+
+// The chords between consecutive hits; false when stopped before the last.
+bool drawChords(QPainter& p, const std::vector<QPointF>& hits, const ChordView& view, int font, const StopCheck& stop)
+{
+    // Each chord a line of its own: a raster painter strokes a path of
+    // crossing chords, or round ends, in time far beyond their number.
+    // Square ends close the corners where chords meet at the wall.
+    p.setPen(QPen(QColor::fromRgba(qualitativeColour(0)), std::max(1.0, 0.06 * font), Qt::SolidLine, Qt::SquareCap,
+                  Qt::MiterJoin));
+    constexpr std::size_t kBatch = 256; // chords between stop checks
+    std::vector<QLineF> lines;
+    lines.reserve(kBatch);
+    for (std::size_t first = 0; first + 1 < hits.size(); first += kBatch) {
+        if (stopRequested(stop))
+            return false;
+        lines.clear();
+        for (std::size_t i = first; i + 1 < hits.size() && i < first + kBatch; ++i)
+            lines.emplace_back(view.at(hits[i]), view.at(hits[i + 1]));
+        p.drawLines(lines.data(), int(lines.size()));
+    }
+    return true;
+}
+
+// The outline, the start point and the four corners with their labels.
+void drawTable(QPainter& p, const TableGeometry& g, const std::vector<QPointF>& outline, QPointF start,
+               const ChordView& view, const QFont& label)
+{
+    const int font = label.pixelSize();
+    QPainterPath table(view.at(outline.front()));
+    for (std::size_t i = 1; i < outline.size(); ++i)
+        table.lineTo(view.at(outline[i]));
+    table.closeSubpath();
+    p.setPen(QPen(Qt::black, std::max(1.0, 0.12 * font)));
+    p.drawPath(table);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(qualitativeColour(3)));
+    p.drawEllipse(view.at(start), 0.3 * font, 0.3 * font);
+    p.setFont(label);
+    const Point corners[] = {g.corner1, g.corner2, g.corner3, g.corner4};
+    for (int k = 0; k < 4; ++k) {
+        const QPointF c = view.at(QPointF(corners[k].x, corners[k].y));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(c, 0.22 * font, 0.22 * font);
+        // Labels outside the table, away from its centre.
+        const QPointF away = c - view.at(QPointF(view.mx, view.my));
+        const double length = std::hypot(away.x(), away.y());
+        const QPointF spot = c + away / (length > 0 ? length : 1.0) * 1.1 * font;
+        p.setPen(Qt::black);
+        p.drawText(QRectF(spot.x() - 2 * font, spot.y() - font, 4 * font, 2 * font), Qt::AlignCenter,
+                   QStringLiteral("C%1").arg(k + 1));
+    }
+}
+
+} // namespace
+
+bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopCheck& stop)
+{
+    if (const std::string problem = chordFigureProblem(f); !problem.empty())
+        throw std::invalid_argument(problem);
+    const TableGeometry g = buildTable(f.b, f.rr);
+    const std::vector<QPointF> outline = tableOutline(g);
     BilliardState st;
     placeBall(st, g, f.start.s, std::cos(pointRadians(f.start.thetaDegrees)));
     std::vector<QPointF> hits{{st.x, st.y}};
@@ -254,68 +343,16 @@ bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopC
         hits.emplace_back(st.x, st.y);
     }
 
-    double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
-    for (const QPointF& p : outline) {
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        bottom = std::min(bottom, p.y());
-        top = std::max(top, p.y());
-    }
     const int font = figureFontSize(f.width, f.height);
-    const double margin = 2.5 * font, titleRoom = f.title.empty() ? 0.0 : 2.0 * font;
-    const double scale = std::min((f.width - 2 * margin) / (right - left), (f.height - 2 * margin - titleRoom) / (top - bottom));
-    const double cx = f.width / 2.0, cy = titleRoom + (f.height - titleRoom) / 2.0;
-    const double mx = (left + right) / 2, my = (top + bottom) / 2;
-    const auto at = [&](QPointF p) { return QPointF(cx + (p.x() - mx) * scale, cy - (p.y() - my) * scale); };
-
+    const ChordView view = chordView(f, outline, font);
     bool complete = true;
     writeDrawing(path, f.width, f.height, [&](QPainter& p) {
         p.fillRect(QRectF(0, 0, f.width, f.height), Qt::white);
         p.setRenderHint(QPainter::Antialiasing, true);
-        // Each chord a line of its own: a raster painter strokes a path of
-        // crossing chords, or round ends, in time far beyond their number.
-        // Square ends close the corners where chords meet at the wall.
-        p.setPen(QPen(QColor::fromRgba(qualitativeColour(0)), std::max(1.0, 0.06 * font), Qt::SolidLine, Qt::SquareCap,
-                      Qt::MiterJoin));
-        constexpr std::size_t kBatch = 256; // chords between stop checks
-        std::vector<QLineF> lines;
-        lines.reserve(kBatch);
-        for (std::size_t first = 0; first + 1 < hits.size(); first += kBatch) {
-            if (stopRequested(stop)) {
-                complete = false;
-                break;
-            }
-            lines.clear();
-            for (std::size_t i = first; i + 1 < hits.size() && i < first + kBatch; ++i)
-                lines.emplace_back(at(hits[i]), at(hits[i + 1]));
-            p.drawLines(lines.data(), int(lines.size()));
-        }
-        QPainterPath table(at(outline.front()));
-        for (std::size_t i = 1; i < outline.size(); ++i)
-            table.lineTo(at(outline[i]));
-        table.closeSubpath();
-        p.setPen(QPen(Qt::black, std::max(1.0, 0.12 * font)));
-        p.drawPath(table);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(qualitativeColour(3)));
-        p.drawEllipse(at(hits.front()), 0.3 * font, 0.3 * font);
+        complete = drawChords(p, hits, view, font, stop);
         QFont label(QStringLiteral("DejaVu Sans"));
         label.setPixelSize(font);
-        p.setFont(label);
-        const Point corners[] = {g.corner1, g.corner2, g.corner3, g.corner4};
-        for (int k = 0; k < 4; ++k) {
-            const QPointF c = at(QPointF(corners[k].x, corners[k].y));
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawEllipse(c, 0.22 * font, 0.22 * font);
-            // Labels outside the table, away from its centre.
-            const QPointF away = c - at(QPointF(mx, my));
-            const double length = std::hypot(away.x(), away.y());
-            const QPointF spot = c + away / (length > 0 ? length : 1.0) * 1.1 * font;
-            p.setPen(Qt::black);
-            p.drawText(QRectF(spot.x() - 2 * font, spot.y() - font, 4 * font, 2 * font), Qt::AlignCenter,
-                       QStringLiteral("C%1").arg(k + 1));
-        }
+        drawTable(p, g, outline, hits.front(), view, label);
         if (!f.title.empty()) {
             QFont big = label;
             big.setPixelSize(int(std::lround(1.25 * font)));

@@ -174,6 +174,40 @@ void clearGraph(Canvas& graph, LyapunovPanel& panel)
     drawGraphFrame(graph);
 }
 
+namespace {
+
+// The block size and count from the boxes, and the graph's scales. Checked
+// here, before any drawing: the graph's x step divides by the count and its
+// y scale by Ymax.
+void readSeriesInputs(ProgramState& state, const LyapunovPanel& panel)
+{
+    state.blockSize = textToInteger(panel.edit1);
+    state.blockCount = textToInteger(panel.edit2);
+    if (state.blockCount < 1)
+        throw std::runtime_error("the number of blocks must be at least 1, not " + std::to_string(state.blockCount));
+    if (state.yMax == 0.0f)
+        throw std::runtime_error("Ymax is 0, so the graph has no vertical scale: type another Ymax");
+    state.graphStepX = static_cast<float>(400 / state.blockCount);
+    state.graphScaleY = static_cast<float>(330.0 / state.yMax);
+}
+
+// Label4 with the series' maximum and the blocks left out; the range bars
+// over the whole series.
+void showSeriesResult(ProgramState& state, LyapunovPanel& panel, int leftOut)
+{
+    panel.label4 = "lg(tr)max: " + formatGeneral(std::ceil(static_cast<double>(state.lgTrMax)), 15, 0, state.sep);
+    if (leftOut > 0)
+        panel.label4.append("\n").append(std::to_string(leftOut)).append(" blocks left out: trace 0 or not finite");
+
+    const int bars = textToInteger(panel.edit2);
+    setTrackBar1Max(state, panel, bars);
+    moveTrackBar1(state, panel, bars);
+    setTrackBar2Max(state, panel, bars);
+    panel.tickFrequency = static_cast<int>(state.graphStepX);
+}
+
+} // namespace
+
 void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPanel& panel, Canvas& graph)
 {
     // Whatever stops this series, the label must not go on showing the
@@ -186,16 +220,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
     if (!writeWholeFile(kSeriesFile, {}, problems))
         throw std::runtime_error(problems);
     WholeFileWriter rows(kSeriesFile);
-    state.blockSize = textToInteger(panel.edit1);
-    state.blockCount = textToInteger(panel.edit2);
-    // Checked here, before any drawing: the graph's x step divides by the
-    // count and its y scale by Ymax.
-    if (state.blockCount < 1)
-        throw std::runtime_error("the number of blocks must be at least 1, not " + std::to_string(state.blockCount));
-    if (state.yMax == 0.0f)
-        throw std::runtime_error("Ymax is 0, so the graph has no vertical scale: type another Ymax");
-    state.graphStepX = static_cast<float>(400 / state.blockCount);
-    state.graphScaleY = static_cast<float>(330.0 / state.yMax);
+    readSeriesInputs(state, panel);
 
     drawGraphFrame(graph);
     graph.moveTo(5, graphRow(state, std::log(2.0)));
@@ -223,16 +248,7 @@ void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPa
                      }
                  },
                  panel.stop);
-
-    panel.label4 = "lg(tr)max: " + formatGeneral(std::ceil(static_cast<double>(state.lgTrMax)), 15, 0, state.sep);
-    if (leftOut > 0)
-        panel.label4.append("\n").append(std::to_string(leftOut)).append(" blocks left out: trace 0 or not finite");
-
-    const int bars = textToInteger(panel.edit2);
-    setTrackBar1Max(state, panel, bars);
-    moveTrackBar1(state, panel, bars);
-    setTrackBar2Max(state, panel, bars);
-    panel.tickFrequency = static_cast<int>(state.graphStepX);
+    showSeriesResult(state, panel, leftOut);
 
     rows.commit(problems);
     std::string bitmapError;

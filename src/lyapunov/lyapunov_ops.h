@@ -49,7 +49,7 @@ void clearGraph(Canvas& graph, LyapunovPanel& panel);
 // (block count below 1, Ymax 0, a file that cannot be written); a block
 // count that is no number throws ConversionError. In every case "adat2.dat"
 // has been created first, nothing is drawn unless the inputs are good, and
-// Label4 no longer shows an earlier series' maximum.
+// Label4 is cleared of any earlier series' maximum.
 void growthSeriesRun(ProgramState& state, const BallState& reference, LyapunovPanel& panel, Canvas& graph);
 
 // The analysis branch of the phase image's right click: the periodic-orbit

@@ -4,7 +4,7 @@
 
 void refreshStamp(ProgramState& state)
 {
-    // The stamp was once a date-time pattern; its text is the chord length's.
+    // The stamp is the last chord's length, in the text the portraits' names use.
     state.imageStamp = stampText(state.billiard.flight, state.sep);
 }
 

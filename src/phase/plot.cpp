@@ -129,7 +129,7 @@ void clearPhaseImage(Canvas& canvas, PhaseWindow& w, const TableGeometry& g, Rgb
 {
     blankPhaseImage(canvas, colour);
     w.scaleX = 778.0 / g.sEnd4;
-    w.scaleY = 212.10191082802547; // 666 / 3.14, as the clear always set it
+    w.scaleY = 212.10191082802547; // 666 / 3.14: the clear's scale, not the series' 666 / 3.1416
     w.kn = 0.0;
     w.kx = 11.0;
     w.pn = 0.0;

@@ -24,9 +24,6 @@ inline int truncPixel(double v)
     return static_cast<int>(v);
 }
 
-inline int hitColumn(const PhaseWindow& w, double s) { return truncPixel(6.0 + (s - w.kn) * w.scaleX); }
-inline int hitRow(const PhaseWindow& w, double theta) { return truncPixel(678.0 - (theta - w.pn) * w.scaleY); }
-
 // The inverse mapping of the cursor readout and the zoom: rows count from 9.
 inline double pixelToS(const PhaseWindow& w, double x) { return (x - 6.0) / w.scaleX + w.kn; }
 inline double pixelToTheta(const PhaseWindow& w, double y) { return w.px - (y - 9.0) / w.scaleY; }

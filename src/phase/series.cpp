@@ -65,15 +65,6 @@ PassesDone plotSeriesRun(ProgramState& state, Canvas& phaseImage, const RunContr
     return done;
 }
 
-void runSeriesStep(ProgramState& state, Canvas& phaseImage, const SeriesStep& step, const PanelTexts& boxes,
-                   const RunControls& controls, MainView& view)
-{
-    MainView::call(view.seriesRun, step.index, kSeriesRuns);
-    prepareSeriesRun(state, step, boxes, controls, view, state.dataFile);
-    plotSeriesRun(state, phaseImage, controls, view);
-    endRun(state, phaseImage, false, view);
-}
-
 bool enterSeriesDirectory(ProgramState& state)
 {
     namespace fs = std::filesystem;

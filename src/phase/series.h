@@ -17,7 +17,8 @@ struct SeriesStep {
 
 // The 440 tables in the order of the queue: b = 0.5 .. 1 in steps of 0.05,
 // for each of them rr = 10 .. 11.95 in steps of 0.05. The loop counters are
-// single precision and the products extended, as they always were.
+// single precision and the products extended: the texts, and so the tables,
+// depend on that rounding.
 std::vector<SeriesStep> seriesSteps(char sep);
 
 // The first part of a run of the queue, on the program's records: the boxes,
@@ -29,12 +30,6 @@ void prepareSeriesRun(ProgramState& state, const SeriesStep& step, const PanelTe
 // The drawing part: the image blanked, the whole phase plane plotted without
 // the window's test, then the grid when ticked.
 PassesDone plotSeriesRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, MainView& view);
-
-// One run of the queue, up to (not including) the save: boxes, table, launch,
-// the whole phase plane blanked and plotted without the window's test, grid,
-// data file closed, last hit kept, "ready!", "continue", stamp.
-void runSeriesStep(ProgramState& state, Canvas& phaseImage, const SeriesStep& step, const PanelTexts& boxes,
-                   const RunControls& controls, MainView& view);
 
 // Makes the series directory current: "grafikon" below the working directory
 // of the first call, created when missing. Returns false, leaving the working

@@ -103,7 +103,7 @@ void drawTableOutline(Canvas& sketch, const TableGeometry& g)
     tick(sketch, X1 - 5, Y1 + 5, X1 + 5, Y1 - 5);
     tick(sketch, X2 + 5, Y2 + 5, X2 - 5, Y2 - 5);
     // corner3 and corner4 always sit at columns 51 and 159; the corner4 tick is
-    // lopsided (4 below-right, 7 above-left) as the program always drew it.
+    // lopsided (4 below-right, 7 above-left), the sketch's own shape.
     tick(sketch, 46, Y3 + 5, 56, Y3 - 5);
     tick(sketch, 163, Y4 + 4, 152, Y4 - 7);
 }

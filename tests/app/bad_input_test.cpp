@@ -6,6 +6,9 @@
 #include "lyapunov/lyapunov_window.h"
 #include "widgets/message.h"
 
+#include "scoped_qt_state.h"
+#include "temp_folder.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,7 +21,6 @@
 #include <filesystem>
 #include <functional>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,19 +66,14 @@ class BadInput : public testing::TestWithParam<const char*> {};
 TEST_P(BadInput, EveryBoxEveryHandler)
 {
     const QString bad = QString::fromUtf8(GetParam());
-    // Each text in its own directory: ctest runs the cases side by side.
-    const fs::path dir = fs::temp_directory_path() / "vellacor-bad-input"
-                         / testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
-    QLocale::setDefault(QLocale::c());
+    const TempFolder folder;
+    const WorkingDirectory here(folder.path());
+    const ScopedDefaultLocale c(QLocale::c());
 
     for (const Box& box : kBoxes) {
         SCOPED_TRACE(std::string(box.name) + " <- '" + bad.toStdString() + "'");
         QStringList messages;
-        const MessageHandler previous = setMessageHandler([&](const QString& t) { messages << t; });
+        const ScopedMessageHandler capture([&](const QString& t) { messages << t; });
         ProgramState state;
         Windows w = createWindows(state);
         w.form1->show();
@@ -104,9 +101,7 @@ TEST_P(BadInput, EveryBoxEveryHandler)
         if (box.converts && bad != "0") {
             EXPECT_FALSE(messages.isEmpty()) << "no message for a text that is no number";
         }
-        setMessageHandler(previous);
     }
-    fs::current_path(old);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadInput, testing::ValuesIn(kTexts), [](const auto& info) {

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "read_file.h"
+#include "scoped_qt_state.h"
+#include "temp_folder.h"
 #include "test_locale.h"
 
 #include <algorithm>
@@ -45,13 +47,11 @@ void type(QLineEdit* box, const QString& text, QWidget* next)
 // phasespace" ticked, one press of "go".
 GoResult goOnce(const fs::path& dir, const QString& b)
 {
-    fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
     GoResult r;
-    const MessageHandler previous = setMessageHandler([&](const QString& text) { r.messages << text; });
     {
+        const WorkingDirectory here(dir);
+        const ScopedMessageHandler capture([&](const QString& text) { r.messages << text; });
         ProgramState state;
         Windows w = createWindows(state);
         Form1& f = *w.form1;
@@ -69,8 +69,6 @@ GoResult goOnce(const fs::path& dir, const QString& b)
         r.label1 = f.Label1->text();
         r.label11 = f.Label11->text();
     }
-    setMessageHandler(previous);
-    fs::current_path(old);
     r.adat = slurp(dir / "adat.dat");
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().filename().string().rfind("fk_B_", 0) == 0)
@@ -83,7 +81,8 @@ TEST(CommaLocale, GoWritesCommaNamesAndTheSameDataFileAsThePointRun)
     if (testSeparator() != ',')
         GTEST_SKIP() << "runs in the comma-locale pass";
     ASSERT_EQ(QLocale().decimalPoint(), ",");
-    const fs::path dir = fs::temp_directory_path() / "vellacor-comma-locale";
+    const TempFolder folder;
+    const fs::path& dir = folder.path();
 
     const GoResult comma = goOnce(dir / "comma", "0,5");
     EXPECT_TRUE(comma.messages.isEmpty()) << comma.messages.join("; ").toStdString();

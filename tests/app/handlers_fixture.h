@@ -6,6 +6,9 @@
 #include "app/windows.h"
 #include "widgets/message.h"
 
+#include "scoped_qt_state.h"
+#include "temp_folder.h"
+
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -14,29 +17,16 @@
 
 #include <filesystem>
 
-class Handlers : public ::testing::Test {
+class Handlers : public InTempFolder {
 protected:
     void SetUp() override
     {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / "vellacor-app-test" / info->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        QLocale::setDefault(QLocale::c());
-        previous_ = setMessageHandler([this](const QString& text) { messages_ << text; });
         windows_ = createWindows(state_);
         form().show();
         form().activateWindow();
         (void)QTest::qWaitForWindowActive(&form());
     }
-    void TearDown() override
-    {
-        setMessageHandler(previous_);
-        windows_ = Windows{};
-        std::filesystem::current_path(old_);
-    }
+    void TearDown() override { windows_ = Windows{}; }
 
     Form1& form() { return *windows_.form1; }
 
@@ -58,9 +48,9 @@ protected:
         type(form().Edit5, repeat, form().Edit1);
     }
 
+    ScopedDefaultLocale locale_{QLocale::c()};
+    QStringList messages_;
+    ScopedMessageHandler capture_{[this](const QString& text) { messages_ << text; }};
     ProgramState state_;
     Windows windows_;
-    QStringList messages_;
-    MessageHandler previous_;
-    std::filesystem::path dir_, old_;
 };

@@ -4,6 +4,8 @@
 #include "numbers/conversion.h"
 #include "widgets/message.h"
 
+#include "scoped_qt_state.h"
+
 #include <QLocale>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -166,18 +168,18 @@ TEST(DecimalSeparator, FollowsTheLocale)
 {
     ProgramState state;
     Form1 form(state, nullptr);
-    QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(form.decimalSeparator(), ',');
-    QLocale::setDefault(QLocale::c());
+    {
+        const ScopedDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(form.decimalSeparator(), ',');
+    }
+    const ScopedDefaultLocale c(QLocale::c());
     EXPECT_EQ(form.decimalSeparator(), '.');
-    QLocale::setDefault(saved);
 }
 
 TEST(GuardedHandler, ConversionErrorStopsTheHandlerAndIsShownOnce)
 {
     std::vector<QString> shown;
-    MessageHandler old = setMessageHandler([&](const QString& text) { shown.push_back(text); });
+    const ScopedMessageHandler capture([&](const QString& text) { shown.push_back(text); });
 
     QLineEdit edit;
     int before = 0, after = 0;
@@ -198,7 +200,6 @@ TEST(GuardedHandler, ConversionErrorStopsTheHandlerAndIsShownOnce)
     edit.setText("2.5");
     EXPECT_EQ(after, 1);
     EXPECT_EQ(shown.size(), 1u);
-    setMessageHandler(old);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "atlas/atlas_run.h"
 
 #include "read_file.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,10 @@ TEST(AtlasRow, CircleIsRegularAndItsTwoBounceOrbitsParabolic)
 {
     ChaosSettings s;
     s.bounces = 20000;
-    const std::optional<AtlasRow> row = computeAtlasRow(0.5, 1.0, s);
-    ASSERT_TRUE(row);
-    const std::string line = csvRow(*row);
+    TableGeometry g;
+    PhaseWindow window;
+    buildGeometry(g, window, 0.5, 1.0);
+    const std::string line = csvRow(atlasRow(0.5, 1.0, chaoticFraction(g, s)));
     // Diameters of the circle: trace 2. No chaotic orbit, no chaotic cell.
     EXPECT_NE(line.find(",0,0,0,0,2,2"), std::string::npos) << line;
     EXPECT_EQ(line.rfind("0.5,1,7.94767061,", 0), 0u) << line;
@@ -69,10 +71,6 @@ class AtlasFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / "vellacor-atlas-test"
-               / testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         grid_.bs = gridAxis(0.5, 1.0, 0.25);
         grid_.rrs = gridAxis(1.0, 4.0, 1.5);
         settings_.startPoints = 16;
@@ -93,7 +91,8 @@ protected:
         return slurp(path("single.csv"));
     }
 
-    fs::path dir_;
+    TempFolder folder_;
+    const fs::path dir_ = folder_.path();
     AtlasGrid grid_;
     ChaosSettings settings_;
 };

@@ -102,24 +102,6 @@ TEST_F(Cli, AtlasHeatMapsOnePerQuantity)
         EXPECT_EQ(slurp(dir_ / "maps" / name).substr(1, 3), "PNG") << name;
 }
 
-// Starts the tool in the background; returns its process id.
-pid_t spawn(const fs::path& dir, const std::string& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        execl("/bin/sh", "sh", "-c", ("exec '" VELLACOR_CLI "' " + args + " 2> err.txt").c_str(), nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
-std::size_t lineCount(const fs::path& p)
-{
-    const std::string text = slurp(p);
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // The process is stopped once the file holds a few rows, by Ctrl-C or by a
 // kill; resuming gives the same bytes as a run left alone.
@@ -128,22 +110,21 @@ TEST_F(Cli, AtlasStoppedOrKilledThenResumedGivesTheSameBytes)
     const std::string grid = "atlas --b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 16 --bounces 20000 --jobs 2";
     for (int signal : {SIGINT, SIGKILL}) {
         const std::string name = signal == SIGINT ? "interrupted.csv" : "killed.csv";
-        const pid_t pid = spawn(dir_, grid + " --out " + name);
-        while (lineCount(dir_ / name) < 4 && waitpid(pid, nullptr, WNOHANG) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const pid_t pid = spawnIn(dir_, grid + " --out " + name);
+        waitFor(pid, [&] { return newlines(dir_ / name) >= 4; });
         kill(pid, signal);
         int status = 0;
         waitpid(pid, &status, 0);
         if (signal == SIGINT && WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 130) << slurp(dir_ / "err.txt");
         }
-        EXPECT_GE(lineCount(dir_ / name), 4u);
+        EXPECT_GE(newlines(dir_ / name), 4u);
         const Result resumed = run(grid + " --out " + name + " --resume");
         ASSERT_EQ(resumed.code, 0) << resumed.err;
     }
     ASSERT_EQ(run(grid + " --out whole.csv").code, 0);
     const std::string whole = slurp(dir_ / "whole.csv");
-    EXPECT_EQ(lineCount(dir_ / "whole.csv"), 2u + 6 * 4);
+    EXPECT_EQ(newlines(dir_ / "whole.csv"), 2u + 6 * 4);
     EXPECT_EQ(slurp(dir_ / "interrupted.csv"), whole);
     EXPECT_EQ(slurp(dir_ / "killed.csv"), whole);
 }

@@ -399,35 +399,6 @@ TEST_F(Attacks, TooLittleMemory)
     }
 }
 
-// Starts the tool in the background in `dir`; returns its process id.
-pid_t spawnIn(const fs::path& dir, const std::string& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        execl("/bin/sh", "sh", "-c", ("exec '" VELLACOR_CLI "' " + args + " 2> err.txt").c_str(), nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits for `ready` (a file grown, a row written) or the process's end.
-bool waitFor(pid_t pid, const std::function<bool()>& ready)
-{
-    while (!ready()) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::size_t newlines(const fs::path& p)
-{
-    const std::string text = slurp(p);
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // A signal once the first row or file is out: the command ends with 128 plus
 // the signal's number, and what it wrote is whole.

@@ -128,18 +128,32 @@ TEST_F(Cli, SeriesFilesDoNotDependOnJobsOrShards)
 // process ended by SIGINT.
 TEST_F(Cli, CtrlCWritesWhatWasComputed)
 {
-    const std::string kCtrlCAfterASecond = "timeout --preserve-status -s INT 1";
-    const Result trace = run("trace --b 0.5 --rr 2 --distance 1 --angle 45 --bounces 2000000000 --last-only", kCtrlCAfterASecond);
+    // Ctrl-C once `underWay` says so; a long loop looks at its stop only after
+    // a stride of bounces, so a run signalled as soon as it handles the signal
+    // has computed something.
+    const auto ctrlC = [&](const std::string& args, const std::function<bool(pid_t)>& underWay) {
+        fs::remove(dir_ / "out.txt"); // the last command's
+        const pid_t pid = spawnIn(dir_, args, "> out.txt");
+        if (waitFor(pid, [&] { return underWay(pid); }))
+            kill(pid, SIGINT);
+        return finish(pid);
+    };
+    const auto handlesCtrlC = [](pid_t pid) { return catches(pid, SIGINT); };
+
+    const Result trace = ctrlC("trace --b 0.5 --rr 2 --distance 1 --angle 45 --bounces 2000000000 --last-only",
+                               handlesCtrlC);
     EXPECT_EQ(trace.code, 130) << trace.err;
     EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), 1) << trace.out;
 
-    const Result portrait = run("portrait --b 0.5 --rr 2 --distance 1 --angle 45 --repeat 10000000 --out-dir pics", kCtrlCAfterASecond);
+    const Result portrait = ctrlC("portrait --b 0.5 --rr 2 --distance 1 --angle 45 --repeat 10000000 --out-dir pics",
+                                  handlesCtrlC);
     EXPECT_EQ(portrait.code, 130) << portrait.err;
     ASSERT_FALSE(portrait.out.empty());
     EXPECT_TRUE(fs::exists(dir_ / "pics" / portrait.out.substr(0, portrait.out.size() - 1))) << portrait.out;
 
-    // About a second a portrait.
-    const Result queue = run("series --distance 1 --angle 45 --repeat 20000 --out-dir queue --jobs 1", kCtrlCAfterASecond);
+    // Stopped once the first portrait is saved: the one in progress is finished too.
+    const Result queue = ctrlC("series --distance 1 --angle 45 --repeat 20000 --out-dir queue --jobs 1",
+                               [&](pid_t pid) { return handlesCtrlC(pid) && newlines(dir_ / "out.txt") >= 1; });
     EXPECT_EQ(queue.code, 130) << queue.err;
     const auto saved = files(dir_ / "queue");
     EXPECT_GE(saved.size(), 1u);

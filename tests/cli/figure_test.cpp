@@ -70,9 +70,14 @@ TEST_F(Cli, FigureTextsUseAPointWhateverTheLocale)
 
 TEST_F(Cli, CtrlCWritesTheFigureSoFarAndExitsWith130)
 {
-    const Result r = run("figure --b 0.5 --rr 2 --orbits-grid 2,1 --bounces 2000000000 --width 400 --height 300 "
-                         "--jobs 2 -o part.png",
-                         "timeout --preserve-status -s INT 1");
+    const pid_t pid = spawnIn(dir_,
+                              "figure --b 0.5 --rr 2 --orbits-grid 2,1 --bounces 2000000000 --width 400 --height 300 "
+                              "--jobs 2 -o part.png",
+                              "> out.txt");
+    // Signalled once its two workers run beside the main thread.
+    if (waitFor(pid, [&] { return catches(pid, SIGINT) && threadCount(pid) >= 3; }))
+        kill(pid, SIGINT);
+    const Result r = finish(pid);
     EXPECT_EQ(r.code, 130) << r.err;
     EXPECT_NE(r.err.find("interrupted"), std::string::npos);
     EXPECT_EQ(QImage(QString::fromStdString((dir_ / "part.png").string())).size(), QSize(400, 300));

@@ -1,4 +1,5 @@
 #include "table_fixture.h"
+#include "temp_folder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -86,18 +87,17 @@ TEST(BoundaryPoint, CosineBeyondOneIsClampedNotNaN)
 
 TEST(Launch, ReducesTheDistanceAndSetsTheScales)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "vellacor_launch_test";
-    std::filesystem::create_directories(dir);
-    const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-
+    const TempFolder folder;
+    const auto& dir = folder.path();
     Table t(0.5, 2.0);
-    RunDataFile file;
-    t.st.s0 = 10.0;
-    t.st.cosTheta = 0.0;
-    launch(t.st, t.g, t.window, file, 0.5);
-    closeRunDataFile(file);
-    std::filesystem::current_path(old);
+    {
+        const WorkingDirectory here(dir);
+        RunDataFile file;
+        t.st.s0 = 10.0;
+        t.st.cosTheta = 0.0;
+        launch(t.st, t.g, t.window, file, 0.5);
+        closeRunDataFile(file);
+    }
 
     EXPECT_NEAR(t.st.s0, 1.982625, 1e-6);
     EXPECT_EQ(t.st.arcIndex, 1);

@@ -1,4 +1,5 @@
 #include "read_file.h"
+#include "temp_folder.h"
 #include "table_fixture.h"
 #include "test_locale.h"
 
@@ -56,21 +57,7 @@ TEST(RunDataRow, SameBytesAsPrintf)
     }
 }
 
-class RunDataFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        // One directory per test: ctest runs tests side by side.
-        dir_ = std::filesystem::temp_directory_path() / "vellacor_run_data_test"
-               / testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override { std::filesystem::current_path(old_); }
-    std::filesystem::path dir_, old_;
-};
+using RunDataFileTest = InTempFolder;
 
 TEST_F(RunDataFileTest, LaunchWritesTheFourHeaderBlocks)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "read_file.h"
+#include "temp_folder.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,13 +22,8 @@
 
 class FigureFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / "vellacor-figures-test" / info->test_suite_name() / info->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
+    TempFolder folder_;
+    const std::filesystem::path dir_ = folder_.path();
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string bytes(const std::string& p) const { return slurp(p); }
@@ -112,6 +108,4 @@ protected:
             }
         return n;
     }
-
-    std::filesystem::path dir_;
 };

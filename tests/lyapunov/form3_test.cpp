@@ -3,6 +3,8 @@
 
 #include "widgets/message.h"
 
+#include "scoped_qt_state.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +29,7 @@ TEST_F(LyapunovWindow, AnalysisClickFillsTheWindowAndDragsKeepTheRange)
 {
     needApplication();
     QStringList messages;
-    const MessageHandler old = setMessageHandler([&](const QString& text) { messages << text; });
+    const ScopedMessageHandler capture([&](const QString& text) { messages << text; });
     Lab lab;
     Form3 form(lab.state);
     lab.state.cursorS = lab.state.geometry.sEnd1 / 2;
@@ -63,7 +65,6 @@ TEST_F(LyapunovWindow, AnalysisClickFillsTheWindowAndDragsKeepTheRange)
     form.Edit3->setText("abc");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], "'abc' is not a valid number");
-    setMessageHandler(old);
 }
 
 } // namespace

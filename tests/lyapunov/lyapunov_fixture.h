@@ -4,7 +4,9 @@
 #include "lyapunov/lyapunov_ops.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
+
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +16,8 @@
 
 // Every test works in a fresh directory: the operations write "adat2.dat",
 // "ljap.bmp" and "ljap.dat" into the working directory.
-class InTempDir : public ::testing::Test {
+class InTempDir : public InTempFolder {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        old_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    }
-    void TearDown() override { QDir::setCurrent(old_); }
-
     static std::string readFile(const std::string& name)
     {
         std::ifstream in(name, std::ios::binary);
@@ -36,10 +30,6 @@ protected:
         std::ofstream(name, std::ios::binary) << text;
     }
     static bool exists(const char* name) { return QFile::exists(QString::fromLatin1(name)); }
-
-private:
-    QTemporaryDir dir_;
-    QString old_;
 };
 
 // The table b = 0.5, rr = 2 with a ball on a chaotic orbit, the Lyapunov

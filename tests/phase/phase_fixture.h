@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "read_file.h"
+#include "temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -67,19 +68,8 @@ struct FakeWindow {
 };
 
 // Runs each test in an empty working directory of its own.
-class InTempDir : public testing::Test {
+class InTempDir : public InTempFolder {
 protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / "vellacor-phase" / info->test_suite_name() / info->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override { std::filesystem::current_path(old_); }
-
     static int countLines(const std::string& text)
     {
         int n = 0;
@@ -87,6 +77,4 @@ protected:
             n += c == '\n';
         return n;
     }
-
-    std::filesystem::path dir_, old_;
 };

@@ -31,7 +31,7 @@ TEST(Plot, GridRowsLieThreeAboveTheMarkRows)
     Canvas c(kPhaseImageWidth, kPhaseImageHeight);
     c.ensureDrawable();
     drawGrid(c, s.geometry, s.window, s.billiard, s.window.scaleX, s.window.scaleY);
-    EXPECT_EQ(hitRow(s.window, kPi / 4), 511);
+    EXPECT_EQ(truncPixel(678.0 - (kPi / 4 - s.window.pn) * s.window.scaleY), 511); // the mark row of pi/4
     for (int row : {508, 342, 175, 9, 675})
         EXPECT_GT(countInRow(c, row, 7, 785, kRed), 700) << "row " << row;
     EXPECT_LT(countInRow(c, 511, 7, 785, kRed), 10);

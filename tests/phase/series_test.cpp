@@ -7,6 +7,17 @@ namespace {
 
 using Series = InTempDir;
 
+// One run of the queue on one thread, up to (not including) the save: what
+// the queue does for each step, the reference for its threads and shards.
+void runSeriesStep(ProgramState& state, Canvas& phaseImage, const SeriesStep& step, const PanelTexts& boxes,
+                   const RunControls& controls, MainView& view)
+{
+    MainView::call(view.seriesRun, step.index, kSeriesRuns);
+    prepareSeriesRun(state, step, boxes, controls, view, state.dataFile);
+    plotSeriesRun(state, phaseImage, controls, view);
+    endRun(state, phaseImage, false, view);
+}
+
 TEST(SeriesSteps, OrderAndTexts)
 {
     const auto steps = seriesSteps('.');
