@@ -59,9 +59,7 @@ int command(const QString& line)
 
 void BM_EngineBounces(benchmark::State& state)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     for (auto _ : state) {
         BilliardState st;
         boundaryPoint(st, g, std::cos(60.0 * kPi / 180.0), 0.414);

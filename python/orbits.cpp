@@ -27,10 +27,7 @@ TableGeometry makeTable(double b, double rr)
     } catch (const std::invalid_argument& e) {
         throw py::value_error(e.what());
     }
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
-    return g;
+    return buildTable(b, rr);
 }
 
 // The ball launched from the phase point, as a run starts.

@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_font.h"
 #include "widgets/message.h"
+#include "phase/plot_geometry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -259,7 +260,7 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    faziskep = new ImageControl(794, 681, this);
+    faziskep = new ImageControl(kPhaseImageWidth, kPhaseImageHeight, this);
     faziskep->move(224, 8);
     faziskep->setCursor(Qt::CrossCursor);
 

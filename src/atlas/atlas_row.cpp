@@ -30,9 +30,7 @@ std::string atlasHeader()
 
 AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
+    const TableGeometry g = buildTable(b, rr);
     AtlasRow row;
     row.b = b;
     row.rr = rr;
@@ -45,9 +43,7 @@ AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos)
 
 std::optional<AtlasRow> computeAtlasRow(double b, double rr, const ChaosSettings& settings, const StopCheck& stop)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
+    const TableGeometry g = buildTable(b, rr);
     bool stopped = false;
     const ChaosSummary chaos = chaoticFraction(g, settings, stop, &stopped);
     if (stopped)

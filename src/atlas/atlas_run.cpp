@@ -53,9 +53,7 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
         if (--p.remaining > 0)
             return;
         const std::size_t table = tables[t];
-        TableGeometry g;
-        PhaseWindow window;
-        buildGeometry(g, window, grid.b(table), grid.rr(table));
+        const TableGeometry g = buildTable(grid.b(table), grid.rr(table));
         p.row = atlasRow(grid.b(table), grid.rr(table), summariseChaos(p.orbits, g));
         p.orbits = {};
         while (nextOut < tables.size() && pending[nextOut].row) {
@@ -70,9 +68,7 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
         try {
             for (std::size_t u; !halt && (u = nextUnit++) < units;) {
                 const std::size_t t = u / perTable, k = u % perTable;
-                TableGeometry g;
-                PhaseWindow window;
-                buildGeometry(g, window, grid.b(tables[t]), grid.rr(tables[t]));
+                const TableGeometry g = buildTable(grid.b(tables[t]), grid.rr(tables[t]));
                 OrbitChaos orbit = orbitChaos(g, starts[k], settings, stop);
                 if (orbit.estimate.stopped || stopRequested(stop)) {
                     halt = true;

@@ -84,14 +84,3 @@ void launchState(BilliardState& st, const TableGeometry& g)
         st.s0 = std::fmod(st.s0, g.sEnd4);
     placeOnBoundary(st, g, st.cosTheta, st.s0);
 }
-
-void launch(BilliardState& st, const TableGeometry& g, PhaseWindow& window, RunDataFile& dataFile,
-            double bTyped)
-{
-    openRunDataFile(dataFile, kRunDataFileName);
-    writeRunDataHeader(dataFile, g, bTyped);
-    launchState(st, g);
-    writeRunDataLaunch(dataFile, st);
-    window.scaleX = 778.0 / (window.kx - window.kn);
-    window.scaleY = 666.0 / (window.px - window.pn);
-}

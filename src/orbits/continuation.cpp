@@ -29,9 +29,7 @@ std::vector<OrbitCurve> continueOrbits(double b, const std::vector<double>& rrs,
                 *stopped = true;
             return curves;
         }
-        TableGeometry g;
-        PhaseWindow window;
-        buildGeometry(g, window, b, rrs[n]);
+        const TableGeometry g = buildTable(b, rrs[n]);
         const BoundaryCurve curve = boundaryCurve(g);
         std::vector<ClosedOrbit> fresh;
         bool freshDone = false;
