@@ -6,6 +6,7 @@
 #include "dynamics/bounce.h"
 #include "dynamics/orbit.h"
 #include "dynamics/orbit_analysis.h"
+#include "reports/orbit_texts.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>

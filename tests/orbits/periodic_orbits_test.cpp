@@ -199,7 +199,7 @@ TEST(PeriodicOrbits, EngineConfirmsEveryOrbitAndTheAnalysisFindsItsPeriod)
                 continue;
             BilliardState st;
             placeAtPhasePoint(st, g, o.points[0].s, o.points[0].theta);
-            const PeriodicOrbit found = periodicOrbit(st, g, toleranceFromPosition(-1), std::nullopt);
+            const PeriodicOrbit found = periodicOrbit(st, g, 0.001, std::nullopt);
             EXPECT_EQ(found.period, o.period);
         }
     }
