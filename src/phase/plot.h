@@ -24,7 +24,7 @@ inline int truncPixel(double v)
 inline int hitColumn(const PhaseWindow& w, double s) { return truncPixel(kPlotLeft + (s - w.kn) * w.scaleX); }
 inline int hitRow(const PhaseWindow& w, double theta) { return truncPixel(kPlotBottom - (theta - w.pn) * w.scaleY); }
 
-// The inverse mapping of the cursor readout and the zoom: rows count from 9.
+// The inverse mapping of the cursor readout and the zoom: rows count from kPlotTop.
 inline double pixelToS(const PhaseWindow& w, double x) { return (x - kPlotLeft) / w.scaleX + w.kn; }
 inline double pixelToTheta(const PhaseWindow& w, double y) { return w.px - (y - kPlotTop) / w.scaleY; }
 
