@@ -17,12 +17,10 @@ constexpr int kBlockSize = 500;
 constexpr int kBlockCount = 100;
 
 struct Start {
-    TableGeometry g;
+    TableGeometry g = buildTable(0.5, 2.0);
     BilliardState st;
     Start()
     {
-        PhaseWindow window;
-        buildGeometry(g, window, 0.5, 2.0);
         boundaryPoint(st, g, std::cos(1.1), 1.3);
     }
 };

@@ -26,12 +26,10 @@ namespace {
 constexpr long kBounces = 200000;
 
 struct Start {
-    TableGeometry g;
+    TableGeometry g = buildTable(0.5, 2.0);
     BilliardState st;
     Start()
     {
-        PhaseWindow window;
-        buildGeometry(g, window, 0.5, 2.0);
         placeBall(st, g, 1.3, std::cos(1.1));
     }
 };

@@ -16,9 +16,7 @@ namespace {
 
 void BM_Bounce(benchmark::State& state)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, static_cast<double>(state.range(0)));
+    const TableGeometry g = buildTable(0.5, static_cast<double>(state.range(0)));
     BilliardState st;
     boundaryPoint(st, g, std::cos(0.7), 1.0);
     for (auto _ : state) {
@@ -35,9 +33,7 @@ BENCHMARK(BM_Bounce)->Arg(2)->Arg(4)->Arg(10)->Arg(1000)->Arg(1000000)->Repetiti
 // beyond rr of a few, but its cost is the yardstick).
 void BM_BounceYardstick(benchmark::State& state)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometryForms(g, window, 0.5, static_cast<double>(state.range(0)), true);
+    const TableGeometry g = buildTableForms(0.5, static_cast<double>(state.range(0)), true);
     BilliardState st;
     boundaryPoint(st, g, std::cos(0.7), 1.0);
     for (auto _ : state) {
@@ -57,9 +53,7 @@ namespace {
 // its rows: the yardstick for what the module adds.
 void BM_OrbitRows(benchmark::State& state)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     const std::int64_t n = state.range(0);
     for (auto _ : state) {
         BilliardState st;

@@ -41,9 +41,7 @@ PhaseFigure densityFigure(int jobs)
 void BM_BareBounces(benchmark::State& state)
 {
     const PhaseFigure f = densityFigure(1);
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, f.b, f.rr);
+    const TableGeometry g = buildTable(f.b, f.rr);
     const auto starts = startGrid(g, wholePhasePlane(g, f.coords, 1, 1), f.gridS, f.gridT);
     for (auto _ : state) {
         for (const PhaseStart& start : starts) {

@@ -59,9 +59,7 @@ int command(const QString& line)
 
 void BM_EngineBounces(benchmark::State& state)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     for (auto _ : state) {
         BilliardState st;
         boundaryPoint(st, g, std::cos(60.0 * kPi / 180.0), 0.414);
@@ -115,7 +113,7 @@ void BM_DesktopGo(benchmark::State& state)
 {
     Desktop desktop("desktop-go", QString::number(kGoRepeat));
     for (auto _ : state) {
-        desktop.state.resume = ResumeState{}; // a launch, as the command makes
+        desktop.state.resume = BallState{}; // a launch, as the command makes
         desktop.windows.form1->Button1->click();
         QCoreApplication::processEvents(); // the picture painted at the end
     }

@@ -62,9 +62,7 @@ int main(int argc, char** argv)
     auto worker = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < jobs.size();) {
             Job& job = jobs[k];
-            TableGeometry g;
-            PhaseWindow window;
-            buildGeometry(g, window, job.b, job.rr);
+            const TableGeometry g = buildTable(job.b, job.rr);
             BilliardState st;
             boundaryPoint(st, g, std::cos(45.0 * kPi / 180.0), 1.0);
             job.result = checkOrbit(g, st, n);

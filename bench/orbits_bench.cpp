@@ -24,9 +24,7 @@ constexpr Case kTables[] = {{0.5, 2.0}, {0.3, 5.0}, {0.9, 1.3}, {1.0, 1.0}};
 
 void BM_MillionBounces(benchmark::State& state)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     for (auto _ : state) {
         BilliardState st;
         placeBall(st, g, 1.3, std::cos(1.1));
@@ -39,9 +37,7 @@ void BM_MillionBounces(benchmark::State& state)
 void BM_BirkhoffTo20(benchmark::State& state)
 {
     const Case c = kTables[state.range(0)];
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, c.b, c.rr);
+    const TableGeometry g = buildTable(c.b, c.rr);
     std::size_t found = 0;
     for (auto _ : state) {
         const OrbitSearchResult r = periodicOrbits(g, 20);

@@ -17,9 +17,7 @@ const PanelTexts kTexts{"0.5", "2", "1", "45", "1000"};
 
 void BM_BareBounces(benchmark::State& state)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     BilliardState st;
     boundaryPoint(st, g, std::cos(45.0 * kPi / 180.0), 1.0);
     for (auto _ : state) {
@@ -44,7 +42,7 @@ void goRuns(benchmark::State& state, bool dataFile)
     const RunControls controls{.dataFile = dataFile, .grid = false};
     for (auto _ : state) {
         // Each run launches afresh, so the data file is open for its rows.
-        program.resume = ResumeState{};
+        program.resume = BallState{};
         runGo(program, phase, kTexts, controls, view);
     }
     state.SetItemsProcessed(state.iterations() * kBounces);

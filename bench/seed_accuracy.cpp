@@ -139,9 +139,7 @@ struct Errors {
 
 Errors measure(double b, double rr, bool seedForms, int starts, int perStart)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometryForms(g, window, b, rr, seedForms);
+    const TableGeometry g = buildTableForms(b, rr, seedForms);
     const QTable t = quadTable(b, rr);
     const double L = static_cast<double>(t.sEnd4);
     std::mt19937_64 random(12345);

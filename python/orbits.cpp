@@ -6,6 +6,7 @@
 #include "dynamics/bounce.h"
 #include "dynamics/orbit.h"
 #include "dynamics/orbit_analysis.h"
+#include "reports/orbit_texts.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -27,10 +28,7 @@ TableGeometry makeTable(double b, double rr)
     } catch (const std::invalid_argument& e) {
         throw py::value_error(e.what());
     }
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
-    return g;
+    return buildTable(b, rr);
 }
 
 // The ball launched from the phase point, as a run starts.

@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_font.h"
 #include "widgets/message.h"
+#include "phase/plot_geometry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -149,7 +150,7 @@ Form1::Form1(ProgramState& state, Form3* lyapunovWindow, QWidget* parent)
     makeParameterBoxes();
     makeCaptionAndMarks();
     makeStatusAndSketch();
-    faziskep = new ImageControl(794, 681, this);
+    faziskep = new ImageControl(kPhaseImageWidth, kPhaseImageHeight, this);
     faziskep->move(224, 8);
     faziskep->setCursor(Qt::CrossCursor);
     setTabOrders();

@@ -28,14 +28,12 @@ std::vector<double> gridAxis(double first, double last, double step)
     return values;
 }
 
-void checkTable(double b, double rr) { checkTableRange(b, rr); }
-
 void checkAtlasGrid(const AtlasGrid& grid)
 {
     for (double b : grid.bs)
-        checkTable(b, 1);
+        checkTableRange(b, 1);
     for (double rr : grid.rrs)
-        checkTable(1, rr);
+        checkTableRange(1, rr);
     if (grid.size() > 10000000)
         throw std::invalid_argument("the grid has more than ten million tables");
     if (grid.size() == 0)

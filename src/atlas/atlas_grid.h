@@ -20,8 +20,5 @@ struct AtlasGrid {
     double rr(std::size_t index) const { return rrs[index % rrs.size()]; }
 };
 
-// Throw std::invalid_argument for a table that is not a convex circular
-// trapezoid (b outside (0, 1], rr below 1).
-void checkTable(double b, double rr);
 void checkAtlasGrid(const AtlasGrid& grid);
 

@@ -30,9 +30,7 @@ std::string atlasHeader()
 
 AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos)
 {
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
+    const TableGeometry g = buildTable(b, rr);
     AtlasRow row;
     row.b = b;
     row.rr = rr;

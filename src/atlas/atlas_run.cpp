@@ -45,9 +45,7 @@ public:
         if (--p.remaining > 0)
             return;
         const std::size_t table = tables_[t];
-        TableGeometry g;
-        PhaseWindow window;
-        buildGeometry(g, window, grid_.b(table), grid_.rr(table));
+        const TableGeometry g = buildTable(grid_.b(table), grid_.rr(table));
         p.row = atlasRow(grid_.b(table), grid_.rr(table), summariseChaos(p.orbits, g));
         p.orbits = {};
         flush();
@@ -97,9 +95,7 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
     options.fewer = "threads";
     parallelFor(tables.size() * perTable, options, [&](std::size_t unit, int) {
         const std::size_t t = unit / perTable, k = unit % perTable;
-        TableGeometry g;
-        PhaseWindow window;
-        buildGeometry(g, window, grid.b(tables[t]), grid.rr(tables[t]));
+        const TableGeometry g = buildTable(grid.b(tables[t]), grid.rr(tables[t]));
         OrbitChaos orbit = orbitChaos(g, starts[k], settings, stop);
         if (orbit.estimate.stopped || stopRequested(stop))
             return false;

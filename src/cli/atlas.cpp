@@ -63,12 +63,12 @@ AtlasGrid gridOptions(const Options& options)
     AtlasGrid grid{axisOption(options, "b"), axisOption(options, "rr")};
     asUsage("b", options.text("b"), [&] {
         for (double b : grid.bs)
-            checkTable(b, 1);
+            checkTableRange(b, 1);
         return 0;
     });
     asUsage("rr", options.text("rr"), [&] {
         for (double rr : grid.rrs)
-            checkTable(1, rr);
+            checkTableRange(1, rr);
         return 0;
     });
     // What is left to check is the size of the whole.
@@ -185,9 +185,7 @@ int runLyapunov(const Options& options)
     const long bounces = positiveCount(options, "bounces", kDefaultLyapunovBounces, kLyapunovBatches);
     const long transient = positiveCount(options, "transient", kDefaultLyapunovTransient, 0);
 
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
+    const TableGeometry g = buildTable(b, rr);
     const double distance = asUsage("distance", options.text("distance"), [&] { return startDistance(g, typedDistance); });
     if (distance != typedDistance)
         std::fprintf(stderr, "--distance %s lies beyond the perimeter %s: taken modulo it, %s\n",

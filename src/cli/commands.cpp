@@ -6,6 +6,7 @@
 #include "dynamics/orbit.h"
 #include "numbers/conversion.h"
 #include "numbers/number_text.h"
+#include "phase/launch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -294,9 +295,7 @@ void showProgress(std::size_t done, std::size_t total)
 int runGeometry(const Options& options)
 {
     const auto [b, rr] = tableOption(options);
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
+    const TableGeometry g = buildTable(b, rr);
     const struct { const char* name; double value; } fields[] = {
         {"b", g.b}, {"rr", g.rr}, {"alpha", g.alpha}, {"delta", g.delta},
         {"sideHalfAngle", g.sideHalfAngle}, {"bottomHalfAngle", g.bottomHalfAngle}, {"legTilt", g.legTilt},

@@ -57,9 +57,7 @@ std::string output(const Options& options)
 std::vector<double> windowOption(const Options& options, const PhaseFigure& figure)
 {
     const std::vector<double> w = numberList(options, "window", 4);
-    TableGeometry g;
-    PhaseWindow shown;
-    buildGeometry(g, shown, figure.b, figure.rr);
+    const TableGeometry g = buildTable(figure.b, figure.rr);
     const PhaseRaster whole = wholePhasePlane(g, figure.coords, 1, 1);
     const double sSize = whole.sTo - whole.sFrom, ySize = whole.yTo - whole.yFrom;
     const double sLow = whole.sFrom - sSize, sHigh = whole.sTo + sSize, yLow = whole.yFrom - ySize,

@@ -107,9 +107,7 @@ int runOrbits(const Options& options)
     if (options.isSet("search"))
         checked("search", options.text("search"), [&] { checkOrbitSearch(b, rr, maxPeriod, grid); });
 
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, b, rr);
+    const TableGeometry g = buildTable(b, rr);
     const OrbitSearchResult found = periodicOrbits(g, maxPeriod, grid, interruptCheck());
     if (found.stopped)
         return kInterruptedExitCode;
@@ -259,9 +257,7 @@ int runPeriodicFigure(const Options& options, const PhaseFigure& figure, const s
 {
     const int maxPeriod = options.integer("periodic");
     checked("periodic", options.text("periodic"), [&] { checkOrbitSearch(figure.b, figure.rr, maxPeriod, 0); });
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, figure.b, figure.rr);
+    const TableGeometry g = buildTable(figure.b, figure.rr);
     const OrbitSearchResult found = periodicOrbits(g, maxPeriod, 0, interruptCheck());
     if (found.stopped)
         return kInterruptedExitCode;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dynamics/billiard_state.h"
-#include "dynamics/run_data_file.h"
 #include "geometry/table_geometry.h"
 
 // Puts the ball at perimeter position s (reduced modulo L when beyond it) with
@@ -26,8 +25,3 @@ void placeBall(BilliardState& state, const TableGeometry& geometry, double s, do
 // The start of a run from state.s0 and state.cosTheta without any file.
 void launchState(BilliardState& state, const TableGeometry& geometry);
 
-// The start of a run from state.s0 and state.cosTheta: opens "adat.dat" afresh
-// with its header, reduces s0 modulo L, sets the launch point and direction,
-// and sets the window's scales from its bounds.
-void launch(BilliardState& state, const TableGeometry& geometry, PhaseWindow& window,
-            RunDataFile& dataFile, double bTyped);

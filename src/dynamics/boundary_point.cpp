@@ -91,14 +91,3 @@ void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTh
 }
 
 void launchState(BilliardState& st, const TableGeometry& g) { placeBall(st, g, st.s0, st.cosTheta, Placement::launch); }
-
-void launch(BilliardState& st, const TableGeometry& g, PhaseWindow& window, RunDataFile& dataFile,
-            double bTyped)
-{
-    openRunDataFile(dataFile, kRunDataFileName);
-    writeRunDataHeader(dataFile, g, bTyped);
-    launchState(st, g);
-    writeRunDataLaunch(dataFile, st);
-    window.scaleX = 778.0 / (window.kx - window.kn);
-    window.scaleY = 666.0 / (window.px - window.pn);
-}

@@ -1,16 +1,9 @@
 #include "dynamics/orbit_analysis.h"
 
 #include "dynamics/boundary.h"
-#include "numbers/conversion.h"
-#include "numbers/number_text.h"
 
 #include <algorithm>
 #include <vector>
-
-double toleranceFromPosition(int trackBarPosition)
-{
-    return -static_cast<double>(trackBarPosition) * 0.001;
-}
 
 int returnCount(BilliardState& st, const TableGeometry& g, const BallState& start, double tolerance)
 {
@@ -44,14 +37,6 @@ int periodFromCounts(int c1, int c2, int c3)
     return period;
 }
 
-std::string searchedPeriodHeader(int period, int c1, int c2, int c3)
-{
-    return "period?: " + std::to_string(period) + " ; " + std::to_string(c1) + " , " + std::to_string(c2) + " , "
-           + std::to_string(c3) + "\n";
-}
-
-std::string typedPeriodHeader(int period) { return "period?: " + std::to_string(period) + "\n"; }
-
 Monodromy monodromyOver(BilliardState& st, const TableGeometry& g, int period, const StopCheck& stop)
 {
     Monodromy mono;
@@ -72,15 +57,6 @@ const char* stabilityClass(double trace)
     return "elliptic";
 }
 
-std::string stabilityText(const std::string& header, const Monodromy& mono, char sep)
-{
-    if (mono.grazed)
-        return header + "the orbit grazes the wall: stability undefined";
-    const double trace = mono.m.m11 + mono.m.m22;
-    if (!std::isfinite(trace))
-        return header + "the trace is not a finite number: stability undefined";
-    return header + formatGeneral(trace, 7, 0, sep) + "  " + stabilityClass(trace) + "\nm11="
-           + formatGeneral(mono.m.m11, 6, 0, sep) + "  ;  m22=" + formatGeneral(mono.m.m22, 6, 0, sep);
 }
 
 PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double tolerance,
@@ -103,28 +79,6 @@ PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double to
     return orbit;
 }
 
-std::optional<std::string> periodicOrbitText(const PeriodicOrbit& orbit, char sep)
-{
-    if (orbit.period == kNoPeriod)
-        return orbit.searched ? std::optional<std::string>("not periodic") : std::nullopt;
-    const std::string header = orbit.searched
-                                   ? searchedPeriodHeader(orbit.period, orbit.counts[0], orbit.counts[1], orbit.counts[2])
-                                   : typedPeriodHeader(orbit.period);
-    return stabilityText(header, orbit.monodromy, sep);
-}
-
-PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry& g, double cursorS,
-                                         double cursorTheta, double tolerance, const std::string& periodText,
-                                         char sep)
-{
-    placeBall(st, g, cursorS, std::cos(cursorTheta), Placement::moved);
-    std::optional<int> typed;
-    if (periodText != "0")
-        typed = textToInteger(periodText);
-    const PeriodicOrbit orbit = periodicOrbit(st, g, tolerance, typed);
-    return {periodicOrbitText(orbit, sep), orbit.reference};
-}
-
 std::optional<int> cornerApproach(BilliardState& st, const TableGeometry& g, double cursorS, double cursorTheta,
                                   double tolerance, int limit)
 {
@@ -143,11 +97,4 @@ std::optional<int> cornerApproach(BilliardState& st, const TableGeometry& g, dou
             return count < limit ? std::optional<int>(count) : std::nullopt;
     }
     return std::nullopt;
-}
-
-std::string cornerApproachText(std::optional<int> steps)
-{
-    if (!steps)
-        return "won't approach any corners in a while";
-    return "closest corner is in: " + std::to_string(*steps) + "steps";
 }

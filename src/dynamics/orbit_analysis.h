@@ -2,7 +2,7 @@
 
 // The analyses built on the bounce map: periodic orbit and its stability, the
 // growth of the linearised map along an orbit, and how soon an orbit comes
-// near a corner. Standard library only; the texts are those the labels show.
+// near a corner. Standard library only.
 
 #include "dynamics/billiard_state.h"
 #include "dynamics/bounce.h"
@@ -44,8 +44,6 @@ inline void applyStep(MonodromyMatrix& m, double flight, double radius, double t
 // A hit along the tangent: the step matrix divides by sin(theta) = 0.
 inline bool grazes(double theta) { return theta <= 0.0 || theta >= kPi; }
 
-// Closeness tolerance from the sensitivity track bar (-50 gives 0.05).
-double toleranceFromPosition(int trackBarPosition);
 
 // ---- Periodic orbit ---------------------------------------------------------
 
@@ -60,9 +58,6 @@ int returnCount(BilliardState& st, const TableGeometry& g, const BallState& star
 // found a return (below kReturnSearchLimit); kNoPeriod when none did, 0 when
 // a count is below 1.
 int periodFromCounts(int c1, int c2, int c3);
-std::string searchedPeriodHeader(int period, int c1, int c2, int c3);
-std::string typedPeriodHeader(int period);
-
 struct Monodromy {
     MonodromyMatrix m;
     bool grazed = false; // some bounce of the period hit along the wall
@@ -75,11 +70,6 @@ Monodromy monodromyOver(BilliardState& st, const TableGeometry& g, int period, c
 
 // "hiperbolic" for |tr| > 2, "parabolic" for |tr| = 2, "elliptic" otherwise.
 const char* stabilityClass(double trace);
-
-// header + trace and class + the matrix's diagonal, or, where the product
-// means nothing (a grazing hit, an overflowing product), header + a line
-// saying the stability is undefined.
-std::string stabilityText(const std::string& header, const Monodromy& mono, char sep);
 
 
 // The analysis in numbers, from a placed ball.
@@ -95,21 +85,6 @@ struct PeriodicOrbit {
 // multiplies the step matrices over it.
 PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double tolerance,
                             std::optional<int> typedPeriod, const StopCheck& stop = {});
-
-// Label11's text for the analysis: nullopt where the label keeps its text.
-std::optional<std::string> periodicOrbitText(const PeriodicOrbit& orbit, char sep);
-
-struct PeriodicOrbitAnswer {
-    std::optional<std::string> label; // nullopt: the label keeps its text
-    BallState reference;              // where the growth series starts
-};
-
-// The whole analysis from the cursor point (s, theta in radians). An Edit6
-// text of exactly "0" searches the period; any other text is read as the
-// period and may throw ConversionError, after the start point was set.
-PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry& g, double cursorS,
-                                         double cursorTheta, double tolerance, const std::string& periodText,
-                                         char sep);
 
 // ---- Growth series ----------------------------------------------------------
 
@@ -202,4 +177,3 @@ inline constexpr int kCornerApproachLimit = 10000;
 // bounce counts as none.
 std::optional<int> cornerApproach(BilliardState& st, const TableGeometry& g, double cursorS, double cursorTheta,
                                   double tolerance, int limit = kCornerApproachLimit);
-std::string cornerApproachText(std::optional<int> steps);

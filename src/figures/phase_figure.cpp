@@ -3,9 +3,9 @@
 #include "dynamics/billiard_state.h"
 #include "dynamics/bounce.h"
 #include "dynamics/boundary.h"
+#include "dynamics/corner_theta.h"
 #include "figures/colour_maps.h"
 #include "figures/figure_frame.h"
-#include "phase/plot.h"
 #include "numbers/number_text.h"
 
 #include <QPainter>
@@ -17,20 +17,14 @@
 
 namespace {
 
-TableGeometry buildTable(double b, double rr)
-{
-    TableGeometry g;
-    PhaseWindow unused;
-    buildGeometry(g, unused, b, rr);
-    return g;
-}
 
 std::string tableProblem(double b, double rr)
 {
-    if (!(b > 0.0 && b <= 1.0))
-        return "b must lie in (0, 1]";
-    if (!(rr >= 1.0 && std::isfinite(rr)))
-        return "rr must be a finite number of at least 1";
+    try {
+        checkTableRange(b, rr);
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
     return {};
 }
 

@@ -73,14 +73,12 @@ void buildFromFrames(TableGeometry& g, double height)
 
 } // namespace
 
-void buildGeometry(TableGeometry& g, PhaseWindow& window, double b, double rr)
-{
-    buildGeometryForms(g, window, b, rr, seedFormsHold(b, rr));
-}
+TableGeometry buildTable(double b, double rr) { return buildTableForms(b, rr, seedFormsHold(b, rr)); }
 
-void buildGeometryForms(TableGeometry& g, PhaseWindow& window, double b, double rr, bool seedForms)
+TableGeometry buildTableForms(double b, double rr, bool seedForms)
 {
     const double pi = kPi;
+    TableGeometry g;
     g.b = b;
     g.rr = rr;
     g.corner1.x = b;
@@ -102,9 +100,7 @@ void buildGeometryForms(TableGeometry& g, PhaseWindow& window, double b, double 
     buildFrames(g, height);
     if (!g.seedForms) {
         buildFromFrames(g, height);
-        if (window.kx > g.sEnd4)
-            window.kx = g.sEnd4;
-        return;
+        return g;
     }
 
     g.x1 = 0.0;
@@ -134,9 +130,7 @@ void buildGeometryForms(TableGeometry& g, PhaseWindow& window, double b, double 
     g.sEnd2 = 2.0 * g.sideHalfAngle * g.R8 + g.sEnd1;
     g.sEnd3 = 2.0 * g.bottomHalfAngle * g.R + g.sEnd2;
     g.sEnd4 = 2.0 * g.sideHalfAngle * g.R8 + g.sEnd3;
-
-    if (window.kx > g.sEnd4)
-        window.kx = g.sEnd4;
+    return g;
 }
 
 void checkTableRange(double b, double rr)

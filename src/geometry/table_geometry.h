@@ -1,7 +1,5 @@
 #pragma once
 
-#include "geometry/phase_window.h"
-
 #include <cstdint>
 
 struct Point {
@@ -54,7 +52,7 @@ struct TableGeometry {
     double sEnd1 = 0.0, sEnd2 = 0.0, sEnd3 = 0.0, sEnd4 = 0.0;
     // arcs[j - 1] is arc j. seedForms (0 or 1) tells which forms build this
     // record and which the bounce map and the boundary positions use (see
-    // buildGeometry); a whole word, so that the record has no padding bytes
+    // buildTable); a whole word, so that the record has no padding bytes
     // and compares byte for byte.
     ArcFrame arcs[4];
     std::int64_t seedForms = 1;
@@ -87,14 +85,13 @@ inline constexpr double kSeedMaxRr = 4.0;
 inline constexpr double kSeedMinB = 0.25;
 inline bool seedFormsHold(double b, double rr) { return rr <= kSeedMaxRr && b >= kSeedMinB; }
 
-// Fills every field from b and rr and lowers window.kx to the perimeter length
-// when it lies beyond it. Nothing is validated here: callers check the range
-// with checkTableRange first.
-void buildGeometry(TableGeometry& geometry, PhaseWindow& window, double b, double rr);
+// The table of b and rr, every field filled. Nothing is validated here:
+// callers check the range with checkTableRange first.
+TableGeometry buildTable(double b, double rr);
 
 // The same with the forms chosen by the caller: only the accuracy measurement
 // builds a table with the forms seedFormsHold would not choose.
-void buildGeometryForms(TableGeometry& geometry, PhaseWindow& window, double b, double rr, bool seedForms);
+TableGeometry buildTableForms(double b, double rr, bool seedForms);
 
 // Distance of (x, y) from the circle of arc j (1..4), from the arc frame, in a
 // form that does not cancel however large the radius.

@@ -1,6 +1,8 @@
 #include "lyapunov/lyapunov_ops.h"
 
 #include "phase/orbit_run.h"
+#include "phase/periodic_analysis.h"
+#include "reports/orbit_texts.h"
 #include "phase/plot.h"
 #include "numbers/conversion.h"
 #include "files/file_io.h"

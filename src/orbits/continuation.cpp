@@ -25,9 +25,7 @@ std::vector<OrbitCurve> continueOrbits(double b, const std::vector<double>& rrs,
     // The stop is looked at before each table, the first one too.
     const long long count = static_cast<long long>(rrs.size());
     const bool halted = (count > 0 && stopRequested(stop)) || runLongLoop(count, stop, [&](long long n) {
-        TableGeometry g;
-        PhaseWindow window;
-        buildGeometry(g, window, b, rrs[n]);
+        const TableGeometry g = buildTable(b, rrs[n]);
         const BoundaryCurve curve = boundaryCurve(g);
         std::vector<ClosedOrbit> fresh;
         bool freshDone = false;

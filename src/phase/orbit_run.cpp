@@ -6,6 +6,7 @@
 
 #include "dynamics/boundary.h"
 #include "phase/image_files.h"
+#include "phase/launch.h"
 #include "numbers/conversion.h"
 #include "numbers/number_text.h"
 
@@ -175,8 +176,7 @@ void loadPortrait(ProgramState& state, Canvas& phaseImage, const std::string& pa
     w.pn = textToReal(f.pnText, state.sep);
 
     buildFromTexts(state, f.bText, f.rrText);
-    w.scaleX = 778.0 / (w.kx - w.kn);
-    w.scaleY = 666.0 / (w.px - w.pn);
+    fitPlotScales(w);
     launch(state.billiard, state.geometry, w, state.dataFile, state.bTyped);
     resetProgress(state, view);
     MainView::call(view.label11, "loaded:\nB= " + formatGeneral(state.bTyped, 15, 0, state.sep)

@@ -1,60 +1,10 @@
 #include "phase/plot.h"
 
 #include "dynamics/boundary.h"
+#include "dynamics/corner_theta.h"
+#include "phase/plot_geometry.h"
 
 #include <cmath>
-
-double cornerTheta(const TableGeometry& g, int k, double x, double y, double vx, double vy, double previous)
-{
-    const double pi = kPi;
-    const double T = std::atan(vy / vx);
-    const double U = std::atan(vx / vy);
-    const Point c1 = g.corner1, c2 = g.corner2, c3 = g.corner3, c4 = g.corner4;
-    switch (k) {
-    case 1: {
-        const double A1 = std::atan((c1.y - y) / (c1.x - x));
-        if (y > c1.y)
-            return (pi - g.delta) - A1;
-        if (x == c1.x || vy == 0.0)
-            return previous;
-        if (0.0 <= x && x < c1.x)
-            return A1 - T;
-        return pi / 2 + A1 + U;
-    }
-    case 2: {
-        const double A2 = std::atan((c1.y - y) / (x - c2.x));
-        if (y > c1.y)
-            return g.delta + A2;
-        if (x == c2.x || vy == 0.0)
-            return previous;
-        if (c2.x < x && x <= 0.0)
-            return (pi - A2) - T;
-        return (pi / 2 - A2) + U;
-    }
-    case 3: {
-        const double A3 = std::atan((y - c3.y) / (x - c3.x));
-        if (y > c3.y) {
-            if ((x > c3.x && vx < 0.0) || (x <= c4.x && (x >= c3.x || vx > 0.0)))
-                return A3 - T;
-            return (A3 + pi) - T;
-        }
-        if ((x > c4.x && y > g.y3) || (x < c3.x && y < g.y3))
-            return (U + pi / 2) + A3;
-        return (pi - T) + A3;
-    }
-    default: {
-        const double B4 = std::atan((y - c4.y) / (c4.x - x));
-        if (y > c4.y) {
-            if ((x > c4.x && vx < 0.0) || (x < c3.x && vx > 0.0))
-                return -B4 - T;
-            return (pi - B4) - T;
-        }
-        if ((y > g.y3 && x < c3.x) || (y < g.y3 && x > c4.x))
-            return (pi - T) - B4;
-        return -T - B4;
-    }
-    }
-}
 
 namespace {
 
@@ -78,8 +28,8 @@ void drawCornerCurve(Canvas& canvas, const TableGeometry& g, const PhaseWindow& 
         s = s + 0.001;
         boundaryPoint(st, g, 1.0, s);
         st.theta = cornerTheta(g, k, st.x, st.y, st.vx, st.vy, st.theta);
-        const int X = truncPixel(6.0 + (s - w.kn) * scaleX);
-        const int Y = truncPixel(678.0 - (st.theta - w.pn) * scaleY);
+        const int X = truncPixel(kPlotLeft + (s - w.kn) * scaleX);
+        const int Y = truncPixel(kPlotBottom - (st.theta - w.pn) * scaleY);
         if (first)
             canvas.moveTo(X, Y);
         else
@@ -94,8 +44,8 @@ void drawGrid(Canvas& canvas, const TableGeometry& g, const PhaseWindow& w, Bill
               double scaleY)
 {
     canvas.setPenColor(kRed);
-    line(canvas, 0, 675, 793, 675);
-    line(canvas, 6, 681, 6, 0);
+    line(canvas, 0, 675, kPhaseImageWidth - 1, 675);
+    line(canvas, 6, kPhaseImageHeight, 6, 0);
     for (double end : {g.sEnd1, g.sEnd2, g.sEnd3}) {
         const int X = truncPixel((end - w.kn) * scaleX + 6.0);
         line(canvas, X, 675, X, 9);
@@ -119,7 +69,7 @@ void blankPhaseImage(Canvas& canvas, Rgb colour)
 {
     canvas.ensureDrawable();
     canvas.setBrushColor(kWhite);
-    canvas.fillRect(0, 0, 793, 681);
+    canvas.fillRect(0, 0, kPhaseImageWidth - 1, kPhaseImageHeight);
     canvas.setBrushColor(kBlack);
     canvas.setPenColor(colour);
     canvas.setBrushColor(colour);
@@ -128,8 +78,8 @@ void blankPhaseImage(Canvas& canvas, Rgb colour)
 void clearPhaseImage(Canvas& canvas, PhaseWindow& w, const TableGeometry& g, Rgb colour, bool& paramsEdited)
 {
     blankPhaseImage(canvas, colour);
-    w.scaleX = 778.0 / g.sEnd4;
-    w.scaleY = 212.10191082802547; // 666 / 3.14: the clear's scale, not the series' 666 / 3.1416
+    w.scaleX = kPlotWidth / g.sEnd4;
+    w.scaleY = 212.10191082802547; // 666 / 3.14, as the clear always set it
     w.kn = 0.0;
     w.kx = 11.0;
     w.pn = 0.0;

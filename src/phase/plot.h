@@ -2,14 +2,11 @@
 
 #include "dynamics/billiard_state.h"
 #include "geometry/table_geometry.h"
+#include "phase/phase_window.h"
+#include "phase/plot_geometry.h"
 #include "platform/canvas.h"
 
 #include <cmath>
-
-// The phase image's plotting area: 778 x 666 pixels from column 6 and, for
-// hits, up from row 678.
-inline constexpr int kPhaseImageWidth = 794;
-inline constexpr int kPhaseImageHeight = 681;
 
 // Pixel coordinates are truncated toward zero; values far outside the image
 // (or not numbers) are pinned at +-kPixelPin, where any drawing clips them away.
@@ -24,9 +21,9 @@ inline int truncPixel(double v)
     return static_cast<int>(v);
 }
 
-// The inverse mapping of the cursor readout and the zoom: rows count from 9.
-inline double pixelToS(const PhaseWindow& w, double x) { return (x - 6.0) / w.scaleX + w.kn; }
-inline double pixelToTheta(const PhaseWindow& w, double y) { return w.px - (y - 9.0) / w.scaleY; }
+// The inverse mapping of the cursor readout and the zoom: rows count from kPlotTop.
+inline double pixelToS(const PhaseWindow& w, double x) { return (x - kPlotLeft) / w.scaleX + w.kn; }
+inline double pixelToTheta(const PhaseWindow& w, double y) { return w.px - (y - kPlotTop) / w.scaleY; }
 
 // Draws the mark of a hit whose unshifted pixel offsets are ax = (s - kn) *
 // scaleX and ay = (theta - pn) * scaleY: the ellipse with corners (X, Y) and
@@ -34,8 +31,8 @@ inline double pixelToTheta(const PhaseWindow& w, double y) { return w.px - (y - 
 // truncated corners are a plain m x m box, which is all but never not so.
 inline void drawMark(Canvas& canvas, const MarkStamp& stamp, int m, double ax, double ay)
 {
-    const int x1 = truncPixel(6.0 + ax), y1 = truncPixel(678.0 - ay);
-    const int x2 = truncPixel(6.0 + ax + m), y2 = truncPixel(678.0 - ay - m);
+    const int x1 = truncPixel(kPlotLeft + ax), y1 = truncPixel(kPlotBottom - ay);
+    const int x2 = truncPixel(kPlotLeft + ax + m), y2 = truncPixel(kPlotBottom - ay - m);
     if (x2 - x1 == m && y1 - y2 == m) [[likely]]
         stamp.stamp(canvas, x1, y1);
     else
@@ -55,10 +52,6 @@ inline void markHit(Canvas& canvas, const MarkStamp& stamp, int markSize, const 
 // ball's boundary point, direction and theta.
 void drawGrid(Canvas& canvas, const TableGeometry& g, const PhaseWindow& w, BilliardState& st, double scaleX,
               double scaleY);
-
-// Theta of the straight path from the boundary point (x, y), whose theta = 0
-// direction is (vx, vy), into corner k; `previous` where the case is undefined.
-double cornerTheta(const TableGeometry& g, int k, double x, double y, double vx, double vy, double previous);
 
 // Blanks the image (white, last column and bottom row kept) and sets pen and
 // brush to the mark colour.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dynamics/billiard_state.h"
-#include "dynamics/run_data_file.h"
-#include "geometry/phase_window.h"
+#include "phase/run_data_file.h"
+#include "phase/phase_window.h"
 #include "geometry/table_geometry.h"
 
 #include <string>

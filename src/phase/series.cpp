@@ -2,6 +2,7 @@
 
 #include "dynamics/boundary.h"
 #include "phase/image_files.h"
+#include "phase/launch.h"
 #include "files/file_io.h"
 #include "numbers/number_text.h"
 #include "dynamics/parallel_for.h"
@@ -45,7 +46,7 @@ void prepareSeriesRun(ProgramState& state, const SeriesStep& step, const PanelTe
     ++state.runCounter;
 
     // The whole phase plane, whatever the window: marks skip its test and offsets.
-    state.window.scaleX = 778.0 / state.geometry.sEnd4;
+    state.window.scaleX = kPlotWidth / state.geometry.sEnd4;
     state.window.scaleY = 211.9938884644767; // 666 / 3.1416
     state.markSize = controls.pointSizeIndex + 2;
 }

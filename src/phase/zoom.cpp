@@ -37,8 +37,7 @@ void zoomTo(ProgramState& state, Canvas& phaseImage, int x, int y, const RunCont
     w.kn = pixelToS(old, left);
     w.pn = pixelToTheta(old, bottom);
     w.px = pixelToTheta(old, top);
-    w.scaleX = 778.0 / (w.kx - w.kn);
-    w.scaleY = 666.0 / (w.px - w.pn);
+    fitPlotScales(w);
 
     blankPhaseImage(phaseImage, controls.colour);
     const char sep = state.sep;

@@ -85,28 +85,4 @@ TEST(BoundaryPoint, CosineBeyondOneIsClampedNotNaN)
     EXPECT_FALSE(std::isnan(t.st.vy));
 }
 
-TEST(Launch, ReducesTheDistanceAndSetsTheScales)
-{
-    const TempFolder folder;
-    const auto& dir = folder.path();
-    Table t(0.5, 2.0);
-    {
-        const WorkingDirectory here(dir);
-        RunDataFile file;
-        t.st.s0 = 10.0;
-        t.st.cosTheta = 0.0;
-        launch(t.st, t.g, t.window, file, 0.5);
-        closeRunDataFile(file);
-    }
-
-    EXPECT_NEAR(t.st.s0, 1.982625, 1e-6);
-    EXPECT_EQ(t.st.arcIndex, 1);
-    double x = 0, y = 0;
-    EXPECT_EQ(boundaryPosition(t.g, t.st.s0, x, y), 2);
-    EXPECT_EQ(t.st.x, x);
-    EXPECT_DOUBLE_EQ(t.window.scaleX, 778.0 / t.g.sEnd4);
-    EXPECT_DOUBLE_EQ(t.window.scaleY, 666.0 / kPi);
-    EXPECT_TRUE(std::filesystem::exists(dir / "adat.dat"));
-}
-
 } // namespace

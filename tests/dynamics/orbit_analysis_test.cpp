@@ -1,4 +1,6 @@
 #include "dynamics/orbit_analysis.h"
+#include "phase/periodic_analysis.h"
+#include "reports/orbit_texts.h"
 #include "numbers/conversion.h"
 #include "table_fixture.h"
 

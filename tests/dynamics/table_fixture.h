@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-// A built table with its window and a ball, as the program holds them.
+// A built table and a ball.
 struct Table {
     TableGeometry g;
-    PhaseWindow window;
     BilliardState st;
 
-    Table(double b, double rr) { buildGeometry(g, window, b, rr); }
+    Table(double b, double rr) : g(buildTable(b, rr)) {}
 
     void place(double s, double thetaDegrees)
     {

@@ -123,9 +123,7 @@ TEST(TableRange, StadiumLimit)
     LyapunovEstimate e[3];
     const double rrs[] = {1e4, 1e6, 1e9};
     for (int i = 0; i < 3; ++i) {
-        TableGeometry g;
-        PhaseWindow w;
-        buildGeometry(g, w, 1.0, rrs[i]);
+        const TableGeometry g = buildTable(1.0, rrs[i]);
         BilliardState st;
         placeBall(st, g, 1.0, std::cos(30.0 * kPi / 180.0));
         e[i] = lyapunovExponent(st, g, 4'000'000, 1000, {}, [](const BilliardState&) {});

@@ -3,7 +3,7 @@
 // orbit, and the invariant measure of a chaotic orbit.
 #include <gtest/gtest.h>
 
-#include "built_table.h"
+#include "geometry/table_geometry.h"
 #include "figures/phase_counts.h"
 
 #include <algorithm>
@@ -29,7 +29,7 @@ TEST(PhaseCounts, CircleOrbitKeepsItsAngleInOneRowAndFillsEveryColumn)
 {
     // In the circle every chord meets the wall at the launch angle; an
     // irrational rotation visits every column.
-    const TableGeometry circle = built(0.5, 1.0);
+    const TableGeometry circle = buildTable(0.5, 1.0);
     struct Case { PhaseCoords coords; double degrees; };
     // Angles whose rotation is no rational part of a turn.
     const double a = 37.0 + std::sqrt(2.0) / 10, b = 121.0 + std::sqrt(3.0) / 10;
@@ -58,7 +58,7 @@ TEST(PhaseCounts, CircleOrbitKeepsItsAngleInOneRowAndFillsEveryColumn)
 
 TEST(PhaseCounts, VerticalTwoBounceOrbitVisitsTwoCellsAlternately)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     const PhaseRaster raster = wholePhasePlane(g, PhaseCoords::angle, 400, 300);
     // The orbit is unstable (rounding grows sixfold a bounce): its first
     // dozen bounces stay on it to far below a pixel.
@@ -85,7 +85,7 @@ TEST(PhaseCounts, ChaoticOrbitSpreadsEvenlyInCosineAndAsTheSineInAngle)
     // (|cos theta| < 0.3) and the slowly mixing grazing hits, a chaotic orbit
     // covers equal cosine bands equally, and angle bands in proportion to
     // the cosine's change over them.
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     const std::vector<PhaseStart> chaotic{{1.0, 45.0}};
     const long bounces = 10000000;
 
@@ -103,7 +103,7 @@ TEST(PhaseCounts, ChaoticOrbitSpreadsEvenlyInCosineAndAsTheSineInAngle)
 
 TEST(PhaseCounts, EveryJobCountGivesTheSameCells)
 {
-    const TableGeometry g = built(0.7, 3.0);
+    const TableGeometry g = buildTable(0.7, 3.0);
     PhaseRaster raster = wholePhasePlane(g, PhaseCoords::cosine, 97, 61);
     const auto starts = startGrid(g, raster, 4, 3);
     const PhaseCounts one = densityCounts(g, starts, 5000, raster, 1);
@@ -119,7 +119,7 @@ TEST(PhaseCounts, EveryJobCountGivesTheSameCells)
 
 TEST(PhaseCounts, GridLaunchesStayOffTheEdgesOfTheArea)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     for (const PhaseCoords coords : {PhaseCoords::angle, PhaseCoords::cosine}) {
         const auto starts = startGrid(g, wholePhasePlane(g, coords, 10, 10), 3, 2);
         ASSERT_EQ(starts.size(), 6u);
@@ -148,7 +148,7 @@ TEST(PhaseCounts, GridLaunchesStayOffTheEdgesOfTheArea)
 
 TEST(PhaseCounts, StopCheckEndsEarlyWithWhatWasCounted)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     const PhaseRaster raster = wholePhasePlane(g, PhaseCoords::angle, 50, 50);
     const long bounces = 1000 * kStopCheckStride;
     const PhaseCounts counts = densityCounts(g, {{1.0, 45.0}, {2.0, 60.0}}, bounces, raster, 2, [] { return true; });
@@ -159,7 +159,7 @@ TEST(PhaseCounts, StopCheckEndsEarlyWithWhatWasCounted)
 
 TEST(PhaseCounts, BadLaunchesAndRastersAreRefused)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     const PhaseRaster good = wholePhasePlane(g, PhaseCoords::angle, 10, 10);
     for (const PhaseStart bad : {PhaseStart{-0.1, 45.0}, PhaseStart{g.perimeter() + 0.1, 45.0}, PhaseStart{1.0, 0.0},
                                  PhaseStart{1.0, 180.0}, PhaseStart{NAN, 45.0}, PhaseStart{1.0, NAN}}) {

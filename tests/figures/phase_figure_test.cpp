@@ -2,7 +2,7 @@
 // the pixels the axes promise, in every format and for every job count.
 #include <gtest/gtest.h>
 
-#include "built_table.h"
+#include "geometry/table_geometry.h"
 #include "figure_files.h"
 #include "figures/colour_maps.h"
 #include "figures/figure_frame.h"
@@ -91,7 +91,7 @@ TEST_F(FigureFiles, CircleOrbitLiesInTheRowOfItsAngleAcrossTheWholeAxis)
 
 TEST_F(FigureFiles, VerticalTwoBounceOrbitMarksExactlyTwoPlaces)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     for (const PhaseColouring colouring : {PhaseColouring::orbit, PhaseColouring::density}) {
         PhaseFigure f;
         f.starts = {{g.sEnd1 / 2, 90.0}};
@@ -202,7 +202,7 @@ TEST_F(FigureFiles, OneAndTwoJobsWriteTheSameBytes)
 
 TEST_F(FigureFiles, ChordsOfTheVerticalOrbitRunDownTheMiddleOfTheTable)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     ChordFigure f;
     f.start = {g.sEnd1 / 2, 90.0};
     f.chords = 4;
@@ -276,7 +276,7 @@ TEST_F(FigureFiles, UserTextIsEscapedInSvgAndPdf)
         title.erase(0, title.find_first_not_of(' '));
         return title;
     };
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     for (const char* title : {"rr < 2 & b > 0.5", "\"quoted\" and 'single'", "</title><x>&amp;", "]]> <!-- -->"}) {
         SCOPED_TRACE(title);
         PhaseFigure f = circleOrbit(45.0, PhaseCoords::angle);

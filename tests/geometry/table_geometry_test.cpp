@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "built_table.h"
+#include "geometry/table_geometry.h"
 
 #include <cmath>
 
@@ -26,7 +26,7 @@ TEST(BuildGeometry, KnownTables)
 {
     for (const auto& t : kKnownTables) {
         SCOPED_TRACE(testing::Message() << "b=" << t.b << " rr=" << t.rr);
-        const TableGeometry g = built(t.b, t.rr);
+        const TableGeometry g = buildTable(t.b, t.rr);
         EXPECT_NEAR(g.r, t.r, 1e-6);
         EXPECT_NEAR(g.R8, t.R8, 1e-6);
         EXPECT_NEAR(g.R, t.R, 1e-6);
@@ -42,7 +42,7 @@ TEST(BuildGeometry, KnownTables)
 
 TEST(BuildGeometry, HalfTopRatioTwoInDetail)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     EXPECT_NEAR(g.alpha, 1.318116, 1e-6);
     EXPECT_NEAR(g.corner1.y, 1.161895, 1e-6);
     EXPECT_NEAR(g.corner3.y, -0.7745967, 1e-7);
@@ -57,7 +57,7 @@ TEST(BuildGeometry, HalfTopRatioTwoInDetail)
 
 TEST(BuildGeometry, SquareUsesTheExactRightAngle)
 {
-    const TableGeometry g = built(1.0, 1.0);
+    const TableGeometry g = buildTable(1.0, 1.0);
     EXPECT_EQ(g.alpha, kPi * 0.5);
     for (Point c : {g.corner1, g.corner2, g.corner3, g.corner4}) {
         EXPECT_NEAR(std::fabs(c.x), 1.0, 1e-12);
@@ -65,19 +65,6 @@ TEST(BuildGeometry, SquareUsesTheExactRightAngle)
     }
     for (double centre : {g.x1, g.y1, g.x2, g.y2, g.x3, g.y3, g.x4, g.y4})
         EXPECT_NEAR(centre, 0.0, 1e-12);
-}
-
-TEST(BuildGeometry, LowersKxToThePerimeterOnly)
-{
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, 2.0);
-    EXPECT_EQ(window.kx, g.sEnd4);
-    window.kx = 3.0;
-    buildGeometry(g, window, 0.5, 2.0);
-    EXPECT_EQ(window.kx, 3.0);
-    EXPECT_EQ(window.kn, 0.0);
-    EXPECT_EQ(window.scaleX, 1.0);
 }
 
 double distance(double x, double y, Point p) { return std::hypot(p.x - x, p.y - y); }
@@ -94,7 +81,7 @@ TEST(BuildGeometry, InvariantsOverTheConvexRange)
         const double b = i * 0.05;
         for (double rr = 1.0; rr <= 12.0; rr += 0.25) {
             SCOPED_TRACE(testing::Message() << "b=" << b << " rr=" << rr);
-            const TableGeometry g = built(b, rr);
+            const TableGeometry g = buildTable(b, rr);
             const double tol = 1e-9 * std::max(1.0, g.R8);
             EXPECT_NEAR(distance(g.x1, g.y1, g.corner1), g.r, tol);
             EXPECT_NEAR(distance(g.x1, g.y1, g.corner2), g.r, tol);
@@ -123,7 +110,7 @@ TEST(BuildGeometry, InvariantsOverTheConvexRange)
 
 TEST(BuildGeometry, BottomArcBeyondAHalfCircleHasItsCentreBelowTheBase)
 {
-    const TableGeometry g = built(0.5, 10.0);
+    const TableGeometry g = buildTable(0.5, 10.0);
     EXPECT_GT(g.bottomHalfAngle, kPi / 2);
     EXPECT_LT(g.y3, g.corner3.y);
     EXPECT_LT(g.delta, kPi / 2);
@@ -132,7 +119,7 @@ TEST(BuildGeometry, BottomArcBeyondAHalfCircleHasItsCentreBelowTheBase)
 
 TEST(BoundaryPosition, BreakpointsBelongToTheArcThatEndsThere)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     double x = 0, y = 0;
     const struct { double s; int arc; } cases[] = {
         {0.0, 1}, {g.sEnd1, 1}, {std::nextafter(g.sEnd1, 99.0), 2}, {g.sEnd2, 2},
@@ -145,7 +132,7 @@ TEST(BoundaryPosition, BreakpointsBelongToTheArcThatEndsThere)
 
 TEST(BoundaryPosition, OutsideThePerimeterKeepsThePoint)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     double x = 7.0, y = 8.0;
     EXPECT_EQ(boundaryPosition(g, -0.5, x, y), 0);
     EXPECT_EQ(x, 7.0);
@@ -155,7 +142,7 @@ TEST(BoundaryPosition, OutsideThePerimeterKeepsThePoint)
 TEST(BoundaryPosition, EveryPointLiesOnItsArcCircle)
 {
     for (double rr : {1.0, 2.0, 10.0, 11.95}) {
-        const TableGeometry g = built(0.75, rr);
+        const TableGeometry g = buildTable(0.75, rr);
         double px = 0, py = 0;
         for (double s = 0.0; s <= g.sEnd4; s += 0.01) {
             double x = 0, y = 0;

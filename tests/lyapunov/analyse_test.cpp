@@ -30,9 +30,7 @@ using AnalyseCommand = InTempDir;
 
 TEST_F(AnalyseCommand, PrintsTheLabelsInOrderAndWritesTheFiles)
 {
-    TableGeometry g;
-    PhaseWindow w;
-    buildGeometry(g, w, 0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     const QString middle = QString::number(g.sEnd1 / 2, 'g', 17);
     const CliRun r = run(runAnalyse, analyseOptions(),
                          {"--b", "0.5", "--rr", "2", "--distance", middle, "--angle", "90", "--out-dir", "out"});

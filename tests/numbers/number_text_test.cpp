@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "built_table.h"
+#include "geometry/table_geometry.h"
 #include "test_locale.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ struct GeneralCase {
 
 TEST(FormatGeneral, PanelValues)
 {
-    const TableGeometry half = built(0.5, 2.0), square2 = built(1.0, 2.0), square1 = built(1.0, 1.0);
+    const TableGeometry half = buildTable(0.5, 2.0), square2 = buildTable(1.0, 2.0), square1 = buildTable(1.0, 1.0);
     const GeneralCase cases[] = {
         {half.r, 5, 3, "0.68853"},       {half.R8, 5, 3, "2.0656"},        {half.R, 5, 3, "1.0328"},
         {half.sEnd1, 7, 3, "1.119214"},  {half.sEnd2, 7, 3, "3.20695"},    {half.sEnd3, 7, 3, "5.929639"},

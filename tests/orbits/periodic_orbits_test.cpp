@@ -1,4 +1,4 @@
-#include "built_table.h"
+#include "geometry/table_geometry.h"
 #include "dynamics/bounce.h"
 #include "dynamics/lyapunov_exponent.h"
 #include "dynamics/orbit_analysis.h"
@@ -52,7 +52,7 @@ const ClosedOrbit* findOrbit(const std::vector<ClosedOrbit>& orbits, int p, int 
 TEST(BirkhoffOrbits, CircleGivesTheRegularPolygons)
 {
     for (double b : {0.3, 0.7, 1.0}) {
-        const TableGeometry g = built(b, 1.0);
+        const TableGeometry g = buildTable(b, 1.0);
         SCOPED_TRACE(tableName(b, 1.0));
         const OrbitSearchResult found = periodicOrbits(g, 10);
         EXPECT_EQ(found.unconfirmed, 0);
@@ -83,7 +83,7 @@ TEST(BirkhoffOrbits, MaximumAndMinimaxStabilityFollowMacKayMeiss)
     int minimaxChecked = 0;
     for (double b : {0.2, 0.5, 0.8, 1.0})
         for (double rr : {1.2, 2.0, 5.0, 20.0}) {
-            const TableGeometry g = built(b, rr);
+            const TableGeometry g = buildTable(b, rr);
             SCOPED_TRACE(tableName(b, rr));
             const OrbitSearchResult found = periodicOrbits(g, 12);
             for (int q = 2; q <= 12; ++q)
@@ -113,7 +113,7 @@ TEST(BirkhoffOrbits, MaximumAndMinimaxStabilityFollowMacKayMeiss)
 TEST(PeriodicOrbits, TraceAgreesWithTheGeneratingFunctionsDerivative)
 {
     for (const auto& [b, rr] : {std::pair{0.5, 2.0}, std::pair{0.9, 1.3}, std::pair{0.3, 8.0}}) {
-        const TableGeometry g = built(b, rr);
+        const TableGeometry g = buildTable(b, rr);
         const BoundaryCurve curve = boundaryCurve(g);
         SCOPED_TRACE(tableName(b, rr));
         for (const ClosedOrbit& o : periodicOrbits(g, 7, 12).orbits) {
@@ -140,7 +140,7 @@ TEST(PeriodicOrbits, TwoBounceOrbitsMatchTheAtlasAndTheResonatorRule)
     auto resonator = [](double l, double r1, double r2) { return 4 * (1 - l / r1) * (1 - l / r2) - 2; };
     for (double b : {0.3, 0.6, 1.0})
         for (double rr : {1.5, 3.0, 8.0}) {
-            const TableGeometry g = built(b, rr);
+            const TableGeometry g = buildTable(b, rr);
             SCOPED_TRACE(tableName(b, rr));
             const std::vector<ClosedOrbit> orbits = periodicOrbits(g, 2, 16).orbits;
             const TwoBounceOrbit vertical = verticalTwoBounce(g), horizontal = horizontalTwoBounce(g);
@@ -185,7 +185,7 @@ TEST(PeriodicOrbits, TwoBounceOrbitsMatchTheAtlasAndTheResonatorRule)
 TEST(PeriodicOrbits, EngineConfirmsEveryOrbitAndTheAnalysisFindsItsPeriod)
 {
     for (const auto& [b, rr] : {std::pair{0.5, 2.0}, std::pair{1.0, 3.0}, std::pair{0.2, 1.5}}) {
-        const TableGeometry g = built(b, rr);
+        const TableGeometry g = buildTable(b, rr);
         SCOPED_TRACE(tableName(b, rr));
         const std::vector<ClosedOrbit> orbits = periodicOrbits(g, 8, 16).orbits;
         for (std::size_t i = 0; i < orbits.size(); ++i) {
@@ -199,7 +199,7 @@ TEST(PeriodicOrbits, EngineConfirmsEveryOrbitAndTheAnalysisFindsItsPeriod)
                 continue;
             BilliardState st;
             placeBall(st, g, o.points[0].s, std::cos(o.points[0].theta), Placement::moved);
-            const PeriodicOrbit found = periodicOrbit(st, g, toleranceFromPosition(-1), std::nullopt);
+            const PeriodicOrbit found = periodicOrbit(st, g, 0.001, std::nullopt);
             EXPECT_EQ(found.period, o.period);
         }
     }
@@ -207,7 +207,7 @@ TEST(PeriodicOrbits, EngineConfirmsEveryOrbitAndTheAnalysisFindsItsPeriod)
 
 TEST(PeriodicOrbits, ABounceOnACornerHasNoTrace)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     const BoundaryCurve curve = boundaryCurve(g);
     const ClosedOrbit onCorner = measureOrbit(g, curve, {{g.sEnd2, 1.0}, {1.0, 2.0}}, OrbitKind::other);
     EXPECT_TRUE(onCorner.corner);
@@ -217,7 +217,7 @@ TEST(PeriodicOrbits, ABounceOnACornerHasNoTrace)
     EXPECT_FALSE(beside.corner);
     EXPECT_TRUE(std::isfinite(beside.trace));
     // On the circle the curvature does not jump at the corners.
-    const TableGeometry circle = built(0.5, 1.0);
+    const TableGeometry circle = buildTable(0.5, 1.0);
     EXPECT_FALSE(measureOrbit(circle, boundaryCurve(circle), {{circle.sEnd2, 1.0}, {1.0, 2.0}}, OrbitKind::other)
                      .corner);
 }

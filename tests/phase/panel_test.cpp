@@ -23,6 +23,19 @@ TEST(PanelTexts, SummaryAndPerimeterExamples)
     EXPECT_EQ(geometrySummaryText(s.geometry, '.').substr(0, 2), "r=");
 }
 
+TEST(BuildGeometry, LowersKxToThePerimeterOnly)
+{
+    TableGeometry g;
+    PhaseWindow window;
+    buildGeometry(g, window, 0.5, 2.0);
+    EXPECT_EQ(window.kx, g.sEnd4);
+    window.kx = 3.0;
+    buildGeometry(g, window, 0.5, 2.0);
+    EXPECT_EQ(window.kx, 3.0);
+    EXPECT_EQ(window.kn, 0.0);
+    EXPECT_EQ(window.scaleX, 1.0);
+}
+
 TEST(PanelHandlers, WhatEachEditClears)
 {
     FakeWindow w;

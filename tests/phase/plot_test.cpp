@@ -1,6 +1,7 @@
 #include "phase_fixture.h"
 
 #include "dynamics/boundary.h"
+#include "dynamics/corner_theta.h"
 
 #include <cmath>
 

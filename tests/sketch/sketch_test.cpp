@@ -343,9 +343,7 @@ bool inkWithin(const Canvas& c, double X, double Y, double radius)
 
 TEST_P(FlatSides, AllFourArcsShowAndKeepToTheTable)
 {
-    TableGeometry g;
-    PhaseWindow w;
-    buildGeometry(g, w, GetParam().b, GetParam().rr);
+    const TableGeometry g = buildTable(GetParam().b, GetParam().rr);
     Canvas sketch(kSketchWidth, kSketchHeight);
     drawTableSketch(sketch, g);
 
@@ -390,9 +388,7 @@ TEST(FlatSideLimit, RatiosWithoutTrustworthyRadiiStillShowBothSides)
 {
     for (double rr : {1e9, 1e13, 1e20, 1e300}) {
         SCOPED_TRACE(rr);
-        TableGeometry g;
-        PhaseWindow w;
-        buildGeometry(g, w, 0.5, rr);
+        const TableGeometry g = buildTable(0.5, rr);
         Canvas sketch(kSketchWidth, kSketchHeight);
         drawTableSketch(sketch, g);
         for (auto [from, to] : {std::pair{g.corner2, g.corner3}, std::pair{g.corner4, g.corner1}})

@@ -1,6 +1,7 @@
 #include "read_file.h"
 #include "temp_folder.h"
-#include "table_fixture.h"
+#include "dynamics/table_fixture.h"
+#include "phase/launch.h"
 #include "test_locale.h"
 
 #include <cmath>
@@ -12,6 +13,13 @@
 #include <sstream>
 
 namespace {
+
+// A table as the desktop builds and launches it: with the phase window
+// whose s-range the build lowers and whose scales the launch sets.
+struct LaunchTable : Table {
+    PhaseWindow window;
+    LaunchTable(double b, double rr) : Table(b, rr) { buildGeometry(g, window, b, rr); }
+};
 
 std::string printfRow(double a, double b, double c, double d)
 {
@@ -61,7 +69,7 @@ using RunDataFileTest = InTempFolder;
 
 TEST_F(RunDataFileTest, LaunchWritesTheFourHeaderBlocks)
 {
-    Table t(0.5, 2.0);
+    LaunchTable t(0.5, 2.0);
     RunDataFile file;
     t.st.s0 = 1.0;
     t.st.cosTheta = std::cos(45.0 * kPi * (1.0 / 180.0));
@@ -123,7 +131,7 @@ TEST_F(RunDataFileTest, WritingWhileClosedDoesNothing)
 TEST_F(RunDataFileTest, AnUncreatableFileIsRememberedAndTheLaunchGoesOn)
 {
     std::filesystem::create_directory(dir_ / "adat.dat"); // a directory where the file should go
-    Table t(0.5, 2.0);
+    LaunchTable t(0.5, 2.0);
     RunDataFile file;
     t.st.s0 = 1.0;
     launch(t.st, t.g, t.window, file, 0.5);
@@ -131,6 +139,31 @@ TEST_F(RunDataFileTest, AnUncreatableFileIsRememberedAndTheLaunchGoesOn)
     EXPECT_FALSE(isOpen(file));
     EXPECT_NE(t.st.x, 0.0);
     EXPECT_TRUE(bounce(t.st, t.g));
+}
+
+TEST(Launch, ReducesTheDistanceAndSetsTheScales)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "vellacor_launch_test";
+    std::filesystem::create_directories(dir);
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    LaunchTable t(0.5, 2.0);
+    RunDataFile file;
+    t.st.s0 = 10.0;
+    t.st.cosTheta = 0.0;
+    launch(t.st, t.g, t.window, file, 0.5);
+    closeRunDataFile(file);
+    std::filesystem::current_path(old);
+
+    EXPECT_NEAR(t.st.s0, 1.982625, 1e-6);
+    EXPECT_EQ(t.st.arcIndex, 1);
+    double x = 0, y = 0;
+    EXPECT_EQ(boundaryPosition(t.g, t.st.s0, x, y), 2);
+    EXPECT_EQ(t.st.x, x);
+    EXPECT_DOUBLE_EQ(t.window.scaleX, 778.0 / t.g.sEnd4);
+    EXPECT_DOUBLE_EQ(t.window.scaleY, 666.0 / kPi);
+    EXPECT_TRUE(std::filesystem::exists(dir / "adat.dat"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "dynamics/run_data_file.h"
+#include "phase/run_data_file.h"
 
 #include "numbers/number_text.h"
 

@@ -1,0 +1,21 @@
+#include "phase/periodic_analysis.h"
+
+#include "numbers/conversion.h"
+#include "reports/orbit_texts.h"
+
+double toleranceFromPosition(int trackBarPosition)
+{
+    return -static_cast<double>(trackBarPosition) * 0.001;
+}
+
+PeriodicOrbitAnswer analysePeriodicOrbit(BilliardState& st, const TableGeometry& g, double cursorS,
+                                         double cursorTheta, double tolerance, const std::string& periodText,
+                                         char sep)
+{
+    placeBall(st, g, cursorS, std::cos(cursorTheta), Placement::moved);
+    std::optional<int> typed;
+    if (periodText != "0")
+        typed = textToInteger(periodText);
+    const PeriodicOrbit orbit = periodicOrbit(st, g, tolerance, typed);
+    return {periodicOrbitText(orbit, sep), orbit.reference};
+}
