@@ -57,8 +57,6 @@ const char* stabilityClass(double trace)
     return "elliptic";
 }
 
-}
-
 PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double tolerance,
                             std::optional<int> typedPeriod, const StopCheck& stop)
 {

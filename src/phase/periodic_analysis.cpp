@@ -1,7 +1,10 @@
 #include "phase/periodic_analysis.h"
 
+#include "dynamics/boundary.h"
 #include "numbers/conversion.h"
 #include "reports/orbit_texts.h"
+
+#include <cmath>
 
 double toleranceFromPosition(int trackBarPosition)
 {

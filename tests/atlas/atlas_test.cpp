@@ -46,9 +46,7 @@ TEST(AtlasRow, CircleIsRegularAndItsTwoBounceOrbitsParabolic)
 {
     ChaosSettings s;
     s.bounces = 20000;
-    TableGeometry g;
-    PhaseWindow window;
-    buildGeometry(g, window, 0.5, 1.0);
+    const TableGeometry g = buildTable(0.5, 1.0);
     const std::string line = csvRow(atlasRow(0.5, 1.0, chaoticFraction(g, s)));
     // Diameters of the circle: trace 2. No chaotic orbit, no chaotic cell.
     EXPECT_NE(line.find(",0,0,0,0,2,2"), std::string::npos) << line;

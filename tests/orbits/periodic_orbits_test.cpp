@@ -237,7 +237,7 @@ namespace {
 // search: looked at before every rotation and every seed row, then never again.
 TEST(PeriodicOrbits, AStopAskedOnceEndsTheSearch)
 {
-    const TableGeometry g = built(0.5, 2.0);
+    const TableGeometry g = buildTable(0.5, 2.0);
     // Periods up to 5: the rotations 1/2, 1/3, 1/4, 1/5, 2/5, then 4 x 3 seed rows.
     for (const int stopAt : {1, 3, 6, 7, 10}) {
         int looks = 0;
