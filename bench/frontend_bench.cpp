@@ -115,7 +115,7 @@ void BM_DesktopGo(benchmark::State& state)
 {
     Desktop desktop("desktop-go", QString::number(kGoRepeat));
     for (auto _ : state) {
-        desktop.state.resume = ResumeState{}; // a launch, as the command makes
+        desktop.state.resume = BallState{}; // a launch, as the command makes
         desktop.windows.form1->Button1->click();
         QCoreApplication::processEvents(); // the picture painted at the end
     }

@@ -44,7 +44,7 @@ void goRuns(benchmark::State& state, bool dataFile)
     const RunControls controls{.dataFile = dataFile, .grid = false};
     for (auto _ : state) {
         // Each run launches afresh, so the data file is open for its rows.
-        program.resume = ResumeState{};
+        program.resume = BallState{};
         runGo(program, phase, kTexts, controls, view);
     }
     state.SetItemsProcessed(state.iterations() * kBounces);
