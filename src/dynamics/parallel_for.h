@@ -22,9 +22,9 @@ struct ParallelOptions {
     int jobs = 1;
     // The end of the message when a thread cannot be started: "ask for fewer <what>".
     std::string fewer = "jobs";
-    // With a watch the calling thread takes no item: it calls the watch once
-    // the threads are started, then at every item's end and at least every
-    // `period` until the last body has returned (some stop checks, Python's,
+    // With a watch the calling thread takes no item: it calls the watch at
+    // every item's end and at least every `period` until the last body has
+    // returned (some stop checks, Python's,
     // must run on the caller's thread). True halts the loop. Without one the
     // calling thread is worker 0.
     std::function<bool()> watch;
@@ -119,7 +119,6 @@ public:
                 watching = false;
             }
         };
-        look();
         std::unique_lock lock(mutex_);
         for (std::size_t seen = 0; running_ > 0;) {
             ended_.wait_for(lock, options_.period, [&] { return running_ == 0 || finished_ != seen; });

@@ -258,6 +258,7 @@ public:
         options.period = std::chrono::milliseconds(33);
         options.halt = &halt_;
         options.watch = [this] { return advance(false); };
+        publishAhead();
         parallelFor(owned.size(), options, [&](std::size_t j, int) {
             if (Slot* slot = published(owned[j]))
                 drawSlot(*slot, controls_, halt_);
