@@ -47,6 +47,11 @@ Fraction fractionOf(const std::string& csv)
 
 TEST_F(Cli, ChaoticFractionConvergesAndMatchesAnIndependentCount)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Physics, not memory safety: 1e8 bounces and 600 processes are minutes
+    // under the sanitizers, and no number here depends on the locale either.
+    GTEST_SKIP() << "the release run checks the physics";
+#endif
     // Mixed tables: a chaotic sea around regular islands.
     for (const char* table : {"--b 1 --rr 1.25", "--b 1 --rr 2", "--b 0.5 --rr 1.1"}) {
         SCOPED_TRACE(table);
