@@ -1,5 +1,7 @@
 #include "orbits/birkhoff.h"
 
+#include "orbits/dense_solve.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -273,38 +275,6 @@ int positiveEigenvalues(std::vector<double> a, int n)
     return positive;
 }
 
-bool solveSquare(std::vector<double> a, std::vector<double>& rhs, int n)
-{
-    double scale = 0;
-    for (double v : a)
-        scale = std::max(scale, std::fabs(v));
-    for (int k = 0; k < n; ++k) {
-        int pivot = k;
-        for (int r = k + 1; r < n; ++r)
-            if (std::fabs(a[r * n + k]) > std::fabs(a[pivot * n + k]))
-                pivot = r;
-        if (!(std::fabs(a[pivot * n + k]) > 1e-14 * scale))
-            return false;
-        if (pivot != k) {
-            for (int c = 0; c < n; ++c)
-                std::swap(a[k * n + c], a[pivot * n + c]);
-            std::swap(rhs[k], rhs[pivot]);
-        }
-        for (int r = k + 1; r < n; ++r) {
-            const double f = a[r * n + k] / a[k * n + k];
-            for (int c = k; c < n; ++c)
-                a[r * n + c] -= f * a[k * n + c];
-            rhs[r] -= f * rhs[k];
-        }
-    }
-    for (int k = n - 1; k >= 0; --k) {
-        for (int c = k + 1; c < n; ++c)
-            rhs[k] -= a[k * n + c] * rhs[c];
-        rhs[k] /= a[k * n + k];
-    }
-    return true;
-}
-
 double largest(const std::vector<double>& v)
 {
     double m = 0;
@@ -348,7 +318,7 @@ bool criticalPoint(const BoundaryCurve& curve, int p, std::vector<double>& x)
         };
         std::vector<double> step = e.gradient;
         bool taken = false;
-        if (solveSquare(h, step, q))
+        if (solveDense(h, step, q, 1e-14))
             for (double scale = 1; scale > 1e-3 && !taken; scale *= 0.5) {
                 std::vector<double> scaled = step;
                 for (double& v : scaled)
@@ -377,7 +347,7 @@ bool criticalPoint(const BoundaryCurve& curve, int p, std::vector<double>& x)
                 for (int r = 0; r < q; ++r)
                     shifted[r * q + r] += mu;
                 step = hg;
-                if (solveSquare(shifted, step, q))
+                if (solveDense(shifted, step, q, 1e-14))
                     taken = tryStep(step);
             }
         }

@@ -1,5 +1,7 @@
 #include "orbits/periodic_orbits.h"
 
+#include "orbits/dense_solve.h"
+
 #include "dynamics/bounce.h"
 #include "dynamics/lyapunov_exponent.h"
 #include "dynamics/orbit_analysis.h"
@@ -65,42 +67,6 @@ double stepGaps(const TableGeometry& g, const BoundaryCurve& curve, const std::v
     return worst;
 }
 
-// Dense n x n solve with partial pivoting, in place; false when the matrix
-// is singular to working precision.
-bool solveDense(std::vector<double> a, std::vector<double>& rhs, int n)
-{
-    double scale = 0;
-    for (double v : a)
-        scale = std::max(scale, std::fabs(v));
-    for (int k = 0; k < n; ++k) {
-        int pivot = k;
-        for (int r = k + 1; r < n; ++r)
-            if (std::fabs(a[r * n + k]) > std::fabs(a[pivot * n + k]))
-                pivot = r;
-        if (!(std::fabs(a[pivot * n + k]) > 1e-13 * scale))
-            return false;
-        if (pivot != k) {
-            for (int c = 0; c < n; ++c)
-                std::swap(a[k * n + c], a[pivot * n + c]);
-            std::swap(rhs[k], rhs[pivot]);
-        }
-        for (int r = k + 1; r < n; ++r) {
-            const double f = a[r * n + k] / a[k * n + k];
-            if (f == 0)
-                continue;
-            for (int c = k; c < n; ++c)
-                a[r * n + c] -= f * a[k * n + c];
-            rhs[r] -= f * rhs[k];
-        }
-    }
-    for (int k = n - 1; k >= 0; --k) {
-        for (int c = k + 1; c < n; ++c)
-            rhs[k] -= a[k * n + c] * rhs[c];
-        rhs[k] /= a[k * n + k];
-    }
-    return true;
-}
-
 // The least-norm-ish step where the system is singular: on a parabolic orbit
 // the orbit is one of a family, and any member will do.
 bool solveRegularised(const std::vector<double>& a, std::vector<double>& rhs, int n)
@@ -122,7 +88,7 @@ bool solveRegularised(const std::vector<double>& a, std::vector<double>& rhs, in
     for (int r = 0; r < n; ++r)
         normal[r * n + r] += 1e-12 * size;
     rhs = projected;
-    return solveDense(normal, rhs, n);
+    return solveDense(normal, rhs, n, 1e-13);
 }
 
 bool thetaInside(double theta) { return theta > 0 && theta < kPi; }
@@ -264,7 +230,7 @@ bool polishOrbit(const TableGeometry& g, const BoundaryCurve& curve, std::vector
         for (int k = 0; k < n; ++k)
             step[k] = -gaps[k];
         std::vector<double> rhs = step;
-        if (!solveDense(matrix, step, n)) {
+        if (!solveDense(matrix, step, n, 1e-13)) {
             step = rhs;
             if (!solveRegularised(matrix, step, n))
                 break;
