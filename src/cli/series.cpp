@@ -35,6 +35,44 @@ QList<QCommandLineOption> seriesOptions()
     return options;
 }
 
+namespace {
+
+// The folder the portraits go to, made when missing.
+std::string seriesDirectory(const Options& options)
+{
+    const QString outDir = options.isSet("out-dir") ? options.text("out-dir") : QString(kSeriesDirectory);
+    if (!QDir().mkpath(outDir))
+        throw UsageError("option --out-dir: cannot create directory '" + outDir.toStdString() + "'");
+    return QDir(outDir).absolutePath().toStdString();
+}
+
+// The b and ratio boxes as the queue fills them, with their change handlers,
+// as in the window; a stop is Ctrl-C or SIGTERM.
+void watchQueueBoxes(MainView& view, ProgramState& state, std::string& edit1, std::string& edit2)
+{
+    view.setEdit1Text = [&view, &state, &edit1](const std::string& t) {
+        if (t != edit1)
+            edit1Change(state, edit1 = t, view);
+    };
+    view.setEdit2Text = [&state, &edit2](const std::string& t) {
+        if (t != edit2) {
+            edit2 = t;
+            edit2Change(state);
+        }
+    };
+    view.stop = interruptCheck();
+}
+
+std::size_t runsOwned(const Shard& shard)
+{
+    std::size_t mine = 0;
+    for (int i = 0; i < kSeriesRuns; ++i)
+        mine += shard.owns(static_cast<std::size_t>(i));
+    return mine;
+}
+
+} // namespace
+
 int runSeriesCommand(const Options& options)
 {
     PanelTexts boxes;
@@ -44,10 +82,7 @@ int runSeriesCommand(const Options& options)
     RunControls controls = portraitControls(options);
     const Shard shard = shardOption(options);
     const int jobs = jobsOption(options);
-    const QString outDir = options.isSet("out-dir") ? options.text("out-dir") : QString(kSeriesDirectory);
-    if (!QDir().mkpath(outDir))
-        throw UsageError("option --out-dir: cannot create directory '" + outDir.toStdString() + "'");
-    const std::string dir = QDir(outDir).absolutePath().toStdString();
+    const std::string dir = seriesDirectory(options);
 
     // From start-up the user types the distance and the angle; the queue
     // fills the b and ratio boxes itself. The data file goes nowhere.
@@ -58,23 +93,11 @@ int runSeriesCommand(const Options& options)
     Canvas phase(kPhaseImageWidth, kPhaseImageHeight);
     MainView view;
     std::string edit1, edit2;
-    view.setEdit1Text = [&](const std::string& t) {
-        if (t != edit1)
-            edit1Change(state, edit1 = t, view);
-    };
-    view.setEdit2Text = [&](const std::string& t) {
-        if (t != edit2) {
-            edit2 = t;
-            edit2Change(state);
-        }
-    };
-    view.stop = interruptCheck();
+    watchQueueBoxes(view, state, edit1, edit2);
 
     SeriesQueue queue;
     queue.jobs = jobs;
-    std::size_t mine = 0;
-    for (int i = 0; i < kSeriesRuns; ++i)
-        mine += shard.owns(static_cast<std::size_t>(i));
+    const std::size_t mine = runsOwned(shard);
     if (shard.count > 1)
         queue.owns = [shard](int i) { return shard.owns(static_cast<std::size_t>(i)); };
     std::size_t count = 0;

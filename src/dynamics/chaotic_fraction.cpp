@@ -78,6 +78,30 @@ OrbitChaos orbitChaos(const TableGeometry& g, PhasePoint start, const ChaosSetti
     return orbit;
 }
 
+namespace {
+
+// The variance of the mean of the batches' fractions: how far the start
+// points' sampling alone can move the fraction.
+double batchMeanVariance(const int (&counted)[kFractionBatches], const int (&chaotic)[kFractionBatches])
+{
+    double mean = 0, squares = 0;
+    int batches = 0;
+    for (int b = 0; b < kFractionBatches; ++b) {
+        if (counted[b] == 0)
+            continue;
+        const double f = static_cast<double>(chaotic[b]) / counted[b];
+        mean += f;
+        squares += f * f;
+        ++batches;
+    }
+    if (batches < 2)
+        return 0;
+    mean /= batches;
+    return std::max(0.0, squares - batches * mean * mean) / (batches - 1) / batches;
+}
+
+} // namespace
+
 ChaosSummary summariseChaos(const std::vector<OrbitChaos>& orbits, const TableGeometry& g)
 {
     ChaosSummary sum;
@@ -122,21 +146,7 @@ ChaosSummary summariseChaos(const std::vector<OrbitChaos>& orbits, const TableGe
     }
     sum.chaoticFraction = static_cast<double>(k) / withExponent;
 
-    double mean = 0, squares = 0;
-    int batches = 0;
-    for (int b = 0; b < kFractionBatches; ++b) {
-        if (counted[b] == 0)
-            continue;
-        const double f = static_cast<double>(chaotic[b]) / counted[b];
-        mean += f;
-        squares += f * f;
-        ++batches;
-    }
-    double batchVariance = 0;
-    if (batches > 1) {
-        mean /= batches;
-        batchVariance = std::max(0.0, squares - batches * mean * mean) / (batches - 1) / batches;
-    }
+    const double batchVariance = batchMeanVariance(counted, chaotic);
     const double doubt = static_cast<double>(sum.doubtfulOrbits + sum.failedOrbits) / static_cast<double>(orbits.size());
     sum.chaoticFractionStderr = std::sqrt(batchVariance + doubt * doubt);
 
