@@ -78,7 +78,7 @@ void checkTableRange(double b, double rr);
 // angles, intersections from |p - c|^2 - R^2) keep every bounce within 1e-13
 // of the exact map, measured against a quad-precision reference by
 // vellacor-seed-accuracy: there they are kept bit for bit, so that runs,
-// portraits and files stay as they always were. Beyond, where the side arcs'
+// portraits and files keep their bytes. Beyond, where the side arcs'
 // centres lie far off and the cancellations grow with rr and rr^2, the record
 // and the map use the arc frames.
 inline constexpr double kSeedMaxRr = 4.0;

@@ -242,7 +242,7 @@ public:
 
     int run()
     {
-        // One job draws on this thread, as the queue always did.
+        // One job draws on this thread: no pool to start for a single worker.
         CloseFile nowhere{jobs_ > 1 ? std::fopen("/dev/null", "w") : nullptr};
         if (!nowhere.f) {
             advance(true);
