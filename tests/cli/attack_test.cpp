@@ -41,7 +41,7 @@ struct Attack {
     std::vector<std::string> files; // the folder afterwards, besides out.txt and err.txt
     const char* message = "";       // on standard error, as its only line, when the exit is not 0
     Place place = Place::folder;
-    std::string limits;             // shell ulimit settings before the tool
+    std::string limits = {};        // shell ulimit settings before the tool
     std::function<void(const fs::path&, const Result&)> check = {};
 };
 
