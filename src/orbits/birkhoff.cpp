@@ -446,12 +446,18 @@ bool sameChain(const BoundaryCurve& curve, const std::vector<double>& a, const s
 
 } // namespace
 
-BirkhoffPair birkhoffChains(const BoundaryCurve& curve, int p, int q)
+namespace {
+
+// F(t), the greatest length with x_0 = t, sampled over its period L, each
+// held maximum warm-started from the last.
+struct PeriodSamples {
+    std::vector<std::vector<double>> chains;
+    std::vector<HeldValue> values;
+    std::vector<double> top, bottom; // the longest and the shortest sample
+};
+
+PeriodSamples samplePeriod(const BoundaryCurve& curve, int p, int q)
 {
-    // F(t), the greatest length with x_0 = t, is periodic in t with period L
-    // and its maxima are the points of the maximal orbit. Sample it, each
-    // held maximum warm-started from the last, and take the best; the
-    // maximum itself then by ascent with every point free.
     const double L = curve.perimeter;
     const int samples = std::max(16, 6 * q);
     std::vector<double> x(q);
@@ -461,51 +467,33 @@ BirkhoffPair birkhoffChains(const BoundaryCurve& curve, int p, int q)
     // is a maximum, and a polygon through a corner asks the bounce map to
     // hit a corner exactly.
     const double spacing = L / samples, offset = 0.37 * spacing;
-    std::vector<double> top;
+    PeriodSamples s;
+    s.chains.resize(samples);
+    s.values.resize(samples);
     double topValue = -1, bottomValue = std::numeric_limits<double>::infinity();
-    std::vector<double> bottom;
-    std::vector<std::vector<double>> chains(samples);
-    std::vector<HeldValue> sampled(samples);
     for (int k = 0; k < samples; ++k) {
         moveTo(x, k * spacing + offset);
         maximiseHeld(curve, p, x);
-        chains[k] = x;
-        sampled[k] = heldValue(curve, x);
-        const double value = sampled[k].value;
+        s.chains[k] = x;
+        s.values[k] = heldValue(curve, x);
+        const double value = s.values[k].value;
         if (value > topValue) {
             topValue = value;
-            top = x;
+            s.top = x;
         }
         if (value < bottomValue) {
             bottomValue = value;
-            bottom = x;
+            s.bottom = x;
         }
     }
-    BirkhoffPair pair;
-    pair.maximum.p = pair.minimax.p = p;
-    pair.maximum.x = top;
-    maximiseFree(curve, p, pair.maximum.x);
-    pair.maximum.length = chainLength(curve, pair.maximum);
+    return s;
+}
 
-    // On the circle every chain of equal chords is an orbit and the Hessian
-    // is singular: the least sample is as good a polygon as any.
-    const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
-                                     [](bool jumps) { return jumps; });
-    if (circle) {
-        pair.minimax.x = bottom;
-        pair.minimax.length = chainLength(curve, pair.minimax);
-        return pair;
-    }
-
-    // The minimax orbit lies between the maximal orbit m and its next shift
-    // m' (the same points, each moved on to the next one along the wall),
-    // and so do the held maxima for x_0 between m_0 and m'_0: sample F
-    // there, each held maximum started between m and m'. F has kinks where
-    // the held maximum jumps, so its least value need not be an orbit:
-    // Newton on the gradient from the least samples and from the chains
-    // between m and m' finds the candidates, and the longest critical point
-    // with exactly one direction of growing length is the mountain pass.
-    const std::vector<double>& m = pair.maximum.x;
+// The maximal orbit m with each point moved on to the next one along the
+// wall: the next shift m', the other end of the gap the minimax orbit lies in.
+std::vector<double> nextShift(const BoundaryCurve& curve, const std::vector<double>& m, int p)
+{
+    const int q = static_cast<int>(m.size());
     int next = 1 % q;
     for (int j = 1; j < q; ++j)
         if (curve.wrap(m[j] - m[0]) < curve.wrap(m[next] - m[0]))
@@ -514,8 +502,45 @@ BirkhoffPair birkhoffChains(const BoundaryCurve& curve, int p, int q)
     std::vector<double> shifted(q);
     for (int i = 0; i < q; ++i) {
         const int j = i + next;
-        shifted[i] = (j < q ? m[j] : m[j - q] + p * L) - turns;
+        shifted[i] = (j < q ? m[j] : m[j - q] + p * curve.perimeter) - turns;
     }
+    return shifted;
+}
+
+// The samples over the whole period, tracked from one to the next, can
+// follow a branch of held maxima that the gap's samples miss.
+template <class Accept>
+bool acrossPeriod(const BoundaryCurve& curve, int p, const PeriodSamples& period, Accept&& accept)
+{
+    const auto& sampled = period.values;
+    const auto& chains = period.chains;
+    const int samples = static_cast<int>(sampled.size());
+    for (int k = 0; k < samples; ++k) {
+        const int before = (k + samples - 1) % samples, after = (k + 1) % samples;
+        if (sampled[k].value <= sampled[before].value && sampled[k].value <= sampled[after].value
+            && accept(chains[k]))
+            return true;
+        if (sampled[k].slope < 0 && sampled[after].slope > 0 && after > k
+            && accept(refine(curve, p, chains[k], chains[k][0], chains[after][0])))
+            return true;
+    }
+    return false;
+}
+
+constexpr double kLastTries[] = {0.125, 0.375, 0.625, 0.875};
+
+// The minimax orbit lies between the maximal orbit m and its next shift m',
+// and so do the held maxima for x_0 between m_0 and m'_0: sample F there,
+// each held maximum started between m and m'. F has kinks where the held
+// maximum jumps, so its least value need not be an orbit: Newton on the
+// gradient from the least samples and from the chains between m and m' finds
+// the candidates, and the first critical point with exactly one direction of
+// growing length is the mountain pass. False when no candidate is one.
+bool findMinimax(const BoundaryCurve& curve, int p, const std::vector<double>& m, const PeriodSamples& period,
+                 ChordChain& minimax)
+{
+    const int q = static_cast<int>(m.size());
+    const std::vector<double> shifted = nextShift(curve, m, p);
     auto between = [&](double f) {
         std::vector<double> c(q);
         for (int i = 0; i < q; ++i)
@@ -530,10 +555,9 @@ BirkhoffPair birkhoffChains(const BoundaryCurve& curve, int p, int q)
         const Expansion e = expand(curve, start);
         if (positiveEigenvalues(denseHessian(e), q) != 1)
             return false;
-        pair.minimax = ChordChain{p, std::move(start), e.length};
+        minimax = ChordChain{p, std::move(start), e.length};
         return true;
     };
-    pair.minimax.x.clear();
     const int gapSamples = std::max(12, 2 * q);
     std::vector<std::vector<double>> held(gapSamples);
     std::vector<HeldValue> values(gapSamples);
@@ -561,30 +585,44 @@ BirkhoffPair birkhoffChains(const BoundaryCurve& curve, int p, int q)
     };
     for (int k : order) {
         if (k + 1 < gapSamples && values[k].slope < 0 && values[k + 1].slope > 0 && acrossKink(k))
-            return pair;
+            return true;
         if (k > 0 && values[k - 1].slope < 0 && values[k].slope > 0 && acrossKink(k - 1))
-            return pair;
+            return true;
         const bool least = (k == 0 || values[k].value <= values[k - 1].value)
                            && (k + 1 == gapSamples || values[k].value <= values[k + 1].value);
         if (least && accept(held[k]))
-            return pair;
+            return true;
     }
     for (double f : {0.5, 0.25, 0.75})
         if (accept(between(f)))
-            return pair;
-    // The samples over the whole period, tracked from one to the next, can
-    // follow a branch of held maxima that the gap's samples miss.
-    for (int k = 0; k < samples; ++k) {
-        const int before = (k + samples - 1) % samples, after = (k + 1) % samples;
-        if (sampled[k].value <= sampled[before].value && sampled[k].value <= sampled[after].value
-            && accept(chains[k]))
-            return pair;
-        if (sampled[k].slope < 0 && sampled[after].slope > 0 && after > k
-            && accept(refine(curve, p, chains[k], chains[k][0], chains[after][0])))
-            return pair;
+            return true;
+    return acrossPeriod(curve, p, period, accept) || std::any_of(std::begin(kLastTries), std::end(kLastTries),
+                                                                   [&](double f) { return accept(between(f)); });
+}
+
+} // namespace
+
+BirkhoffPair birkhoffChains(const BoundaryCurve& curve, int p, int q)
+{
+    // The maxima of F are the points of the maximal orbit: take the best
+    // sample, then the maximum itself by ascent with every point free.
+    const PeriodSamples period = samplePeriod(curve, p, q);
+    BirkhoffPair pair;
+    pair.maximum.p = pair.minimax.p = p;
+    pair.maximum.x = period.top;
+    maximiseFree(curve, p, pair.maximum.x);
+    pair.maximum.length = chainLength(curve, pair.maximum);
+
+    // On the circle every chain of equal chords is an orbit and the Hessian
+    // is singular: the least sample is as good a polygon as any.
+    const bool circle = std::none_of(std::begin(curve.curvatureJumps), std::end(curve.curvatureJumps),
+                                     [](bool jumps) { return jumps; });
+    if (circle) {
+        pair.minimax.x = period.bottom;
+        pair.minimax.length = chainLength(curve, pair.minimax);
+        return pair;
     }
-    for (double f : {0.125, 0.375, 0.625, 0.875})
-        if (accept(between(f)))
-            return pair;
+    pair.minimax.x.clear();
+    findMinimax(curve, p, pair.maximum.x, period, pair.minimax);
     return pair;
 }
