@@ -56,10 +56,8 @@ BENCHMARK(BM_GrowthSeries)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runWithRatios(&argc, argv, reporter);
     reporter.printRatio("series / bare bounces:", "BM_GrowthSeries", "BM_BareBounces", "limit 1.5");
     return 0;
 }

@@ -134,10 +134,8 @@ BENCHMARK(BM_AtlasProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runWithRatios(&argc, argv, reporter);
     // One thread against one thread in processor time; threads against
     // threads in wall time.
     reporter.printRatio("exponent / bare bounces:", "BM_Exponent", "BM_BareBounces", "at most 1.3", true);

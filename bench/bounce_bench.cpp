@@ -73,9 +73,8 @@ BENCHMARK(BM_OrbitRows)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    runWithRatios(&argc, argv, reporter);
     reporter.printRatio("bounce new/old, rr 2 (seed forms)", "BM_Bounce/2", "BM_BounceYardstick/2", "goal <= 1.1", true);
     reporter.printRatio("bounce new/old, rr 4 (seed forms)", "BM_Bounce/4", "BM_BounceYardstick/4", "goal <= 1.1", true);
     reporter.printRatio("bounce new/old, rr 10 (arc frames)", "BM_Bounce/10", "BM_BounceYardstick/10", "goal <= 1.1", true);

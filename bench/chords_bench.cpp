@@ -29,10 +29,8 @@ BENCHMARK_CAPTURE(BM_Chords, svg, "svg")->Arg(1000)->Arg(10000)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runWithRatios(&argc, argv, reporter);
     // The PNG's share above the SVG's is mostly encoding the picture; a
     // stroke of the chords as one path once made it a thousand times the SVG's.
     reporter.printRatio("10000 chords, PNG / SVG, processor:", "BM_Chords/png/10000", "BM_Chords/svg/10000",

@@ -152,10 +152,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setMessageHandler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runWithRatios(&argc, argv, reporter);
     reporter.printRatio("trace / engine bounces:", "BM_CliTrace", "BM_EngineBounces", "goal at most 1.1");
     reporter.printRatio("desktop go / command-line go:", "BM_DesktopGo", "BM_CliGo", "goal at most 1.2");
     reporter.printRatio("desktop queue / series --jobs 1:", "BM_DesktopQueue", "BM_CliSeriesOneJob", "goal at most 0.7");

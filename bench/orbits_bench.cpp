@@ -67,10 +67,8 @@ BENCHMARK(BM_BifurcationCurve200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    runWithRatios(&argc, argv, reporter);
     for (int i = 0; i < 4; ++i)
         reporter.printRatio(("Birkhoff to q = 20, table " + std::to_string(i) + " / 1e6 bounces:").c_str(),
                             "BM_BirkhoffTo20/" + std::to_string(i), "BM_MillionBounces", "budget 1 s");

@@ -54,3 +54,12 @@ private:
 
     std::map<std::string, double> wall_, cpu_;
 };
+
+// The benchmarks the command line selects, reported into `reporter`, whose
+// ratios the caller prints afterwards.
+inline void runWithRatios(int* argc, char** argv, RatioReporter& reporter)
+{
+    benchmark::Initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}

@@ -3,7 +3,6 @@ import signal
 import subprocess
 import sys
 import textwrap
-import time
 
 import pytest
 import vellacor
@@ -61,7 +60,7 @@ def test_sigint_stops_the_trace_command_with_the_rows_so_far(cli):
     # A long loop looks at its stop only after a stride of bounces: once the
     # handler is in place, the signal finds a row to print.
     while not catches_sigint(process.pid) and process.poll() is None:
-        time.sleep(0.002)
+        os.sched_yield()
     process.send_signal(signal.SIGINT)
     out, _ = process.communicate(timeout=60)
     assert process.returncode == 130
