@@ -43,11 +43,12 @@ void writeBifurcationFigure(const BifurcationFigure& figure, const std::string& 
     FigureFrame frame;
     frame.width = figure.width;
     frame.height = figure.height;
+    frame.print = figure.print;
     frame.title = figure.title;
     frame.x = {rrFrom, rrTo, "rr", 0.0};
     frame.y = {figure.traceFrom, figure.traceTo, "trace of the monodromy", 0.0};
     for (double level : {2.0, -2.0})
-        frame.curves.push_back({{QPointF(rrFrom, level), QPointF(rrTo, level)}, kStabilityLine});
+        frame.curves.push_back({{QPointF(rrFrom, level), QPointF(rrTo, level)}, kStabilityLine, CurveDash::solid, {}});
     for (std::size_t i = 0; i < figure.series.size(); ++i) {
         const BifurcationSeries& s = figure.series[i];
         FigureCurve curve;
@@ -62,15 +63,13 @@ void writeBifurcationFigure(const BifurcationFigure& figure, const std::string& 
                                  + " pixels leaves no room for the plot");
     frame.plot = plotImage(area);
 
-    const int f = figureFontSize(frame.width, frame.height);
+    const double f = figureFontSize(frame.width, frame.height, frame.print);
     writeDrawing(
-        path, frame.width, frame.height,
+        path, frame.width, frame.height, printDpi(frame.width, frame.height, frame.print),
         [&](QPainter& p) {
             paintFrame(p, frame);
             // The key, top left inside the plot, and the names of the two lines.
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(std::max(1, int(std::lround(0.8 * f))));
-            p.setFont(font);
+            p.setFont(figureFont(p, 0.875 * f));
             const double line = 1.3 * f, x0 = area.left + 0.6 * f;
             double y = area.top + 0.6 * f;
             for (std::size_t i = 0; i < figure.series.size(); ++i, y += line) {

@@ -107,9 +107,11 @@ TEST_F(FigureFiles, VerticalTwoBounceOrbitMarksExactlyTwoPlaces)
         EXPECT_EQ(image.size(), QSize(1200, 900));
         long marked = 0;
         std::set<int> rows;
+        // Orbits are drawn on white; densities mark the cells no orbit visits.
+        const QRgb empty = colouring == PhaseColouring::orbit ? 0xffffff : kNoValueColour & 0xffffff;
         for (int y = a.top; y < a.top + a.height; ++y)
             for (int x = a.left; x < a.left + a.width; ++x)
-                if ((image.pixel(x, y) & 0xffffff) != 0xffffff) {
+                if ((image.pixel(x, y) & 0xffffff) != empty) {
                     ++marked;
                     rows.insert(y);
                 }
@@ -157,8 +159,8 @@ TEST_F(FigureFiles, SvgAndPdfCarryTextAsTextAndShowThePoints)
     EXPECT_GT(colouredPixels(renderSvg(path("orbits.svg")), a), points * 9 / 10);
 
     ASSERT_TRUE(writePhaseFigure(f, path("orbits.pdf")));
-    EXPECT_EQ(pdfPageSize(path("orbits.pdf")), "640 x 480 pts");
-    const QImage rendered = renderPdf(path("orbits.pdf"));
+    EXPECT_EQ(pdfPageSize(path("orbits.pdf")), "480 x 360 pts");
+    const QImage rendered = renderPdf(path("orbits.pdf"), 96);
     ASSERT_EQ(rendered.size(), QSize(640, 480));
     EXPECT_GT(colouredPixels(rendered, a), points * 9 / 10);
     // The points travel as one image at the plot's own resolution.
@@ -179,7 +181,8 @@ TEST_F(FigureFiles, SvgAndPdfCarryTextAsTextAndShowThePoints)
     f.title = "mixed";
     ASSERT_TRUE(writePhaseFigure(f, path("density.svg")));
     const auto densityTexts = svgTexts(path("density.svg"));
-    for (const char* label : {"mixed", "cos \xce\xb8", "visits per pixel", "\xe2\x88\x92" "1.0"})
+    for (const char* label : {"mixed", "cos \xce\xb8", "probability density in (s, cos \xce\xb8)", "no visits",
+                              "\xe2\x88\x92" "1.0"})
         EXPECT_TRUE(densityTexts.count(label)) << label;
 }
 
