@@ -57,32 +57,8 @@ double widest(const Ticks& ticks)
     return w;
 }
 
-int tickCount(double length, double spacing) { return std::max(2, int(length / spacing)); }
-
-Ticks yTicks(const FigureFrame& frame, int plotHeight, double f)
-{
-    return linearTicks(frame.y.from, frame.y.to, tickCount(plotHeight, 3.5 * f), frame.y.tickStep);
-}
-
-Ticks xTicks(const FigureFrame& frame, int plotWidth, double f)
-{
-    return linearTicks(frame.x.from, frame.x.to, tickCount(plotWidth, 4.5 * f), frame.x.tickStep);
-}
-
-Ticks scaleTicks(const ColourScale& scale, int barHeight, double f)
-{
-    if (scale.logarithmic) {
-        // Within one decade there are too few powers of ten to read the bar by.
-        if (Ticks powers = logTicks(scale.from, scale.to); powers.at.size() >= 2)
-            return powers;
-    }
-    return linearTicks(scale.from, scale.to, tickCount(barHeight, 3.0 * f));
-}
-
-int barHeightOf(const ColourScale& scale, const PlotArea& a, double f)
-{
-    return scale.showsNoValue ? a.height - int(std::lround(kSwatchRoom * f)) : a.height;
-}
+// About one tick per `spacing`, from 2 to 10: more make an axis hard to read at a glance.
+int tickCount(double length, double spacing) { return std::clamp(int(length / spacing), 2, 10); }
 
 // Where a value sits on the colour bar, 0 at the bottom and 1 at the top.
 double scalePosition(const ColourScale& scale, double v)
@@ -90,6 +66,51 @@ double scalePosition(const ColourScale& scale, double v)
     if (scale.logarithmic)
         return scale.to > scale.from ? std::log(v / scale.from) / std::log(scale.to / scale.from) : 0.0;
     return scale.to > scale.from ? (v - scale.from) / (scale.to - scale.from) : 0.0;
+}
+
+Ticks yTicks(const FigureFrame& frame, int plotHeight, double f)
+{
+    return linearTicks(frame.y.from, frame.y.to, tickCount(plotHeight, 2.5 * f), frame.y.tickStep);
+}
+
+// As many as leave a character's room between neighbouring labels.
+Ticks xTicks(const FigureFrame& frame, int plotWidth, double f)
+{
+    for (int count = tickCount(plotWidth, 4.0 * f);; --count) {
+        Ticks ticks = linearTicks(frame.x.from, frame.x.to, count, frame.x.tickStep);
+        if (count <= 2 || ticks.at.size() < 2)
+            return ticks;
+        const double apart = (ticks.at[1] - ticks.at[0]) / (frame.x.to - frame.x.from) * plotWidth / f;
+        if (widest(ticks) + 1.0 <= apart)
+            return ticks;
+    }
+}
+
+Ticks scaleTicks(const ColourScale& scale, int barHeight, double f)
+{
+    if (!scale.logarithmic)
+        return linearTicks(scale.from, scale.to, tickCount(barHeight, 3.0 * f));
+    Ticks all = logTicks(scale.from, scale.to);
+    // Within one decade there are too few powers of ten to read the bar by.
+    if (all.at.size() < 2)
+        return linearTicks(scale.from, scale.to, tickCount(barHeight, 3.0 * f));
+    // Whole numbers crowd towards a decade's top: a label's height apart at least.
+    Ticks ticks;
+    double last = -INFINITY;
+    for (std::size_t i = 0; i < all.at.size(); ++i) {
+        const double at = scalePosition(scale, all.at[i]) * barHeight;
+        if (at - last < kLine * f)
+            continue;
+        ticks.at.push_back(all.at[i]);
+        ticks.texts.push_back(all.texts[i]);
+        last = at;
+    }
+    return ticks;
+}
+
+int barHeightOf(const ColourScale& scale, const PlotArea& a, double f)
+{
+    return scale.showsNoValue ? a.height - int(std::lround(kSwatchRoom * f)) : a.height;
 }
 
 // The frame's texts, each on the frame's painter.
@@ -424,6 +445,11 @@ PlotArea plotArea(const FigureFrame& frame)
     }
     a.width = frame.width - a.left - int(std::lround(right * f));
     return a;
+}
+
+Ticks frameYTicks(const FigureFrame& frame)
+{
+    return yTicks(frame, plotArea(frame).height, figureFontSize(frame.width, frame.height, frame.print));
 }
 
 void paintFrame(QPainter& p, const FigureFrame& frame)

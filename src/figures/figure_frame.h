@@ -97,6 +97,10 @@ inline double plotPixelY(const PlotArea& a, const FigureAxis& y, double v)
     return (y.to - v) / (y.to - y.from) * a.height;
 }
 
+// The y axis's ticks as the frame draws them.
+struct Ticks;
+Ticks frameYTicks(const FigureFrame& frame);
+
 // A blank image of the plot area's size; throws std::runtime_error when
 // there is no memory for it.
 QImage plotImage(const PlotArea& area);

@@ -303,7 +303,7 @@ void writeHeatMap(const HeatMap& map, const std::string& path, int width, int he
             const double line = std::max(1.0, 0.07 * f);
             const double bandMiddle = a.top + plotPixelY(a, frame.y, (frame.y.from + band->top) / 2);
             // The frame's own ticks, found as it finds them, covered where they lie below the rows.
-            const Ticks ticks = linearTicks(frame.y.from, frame.y.to, std::max(2, int(a.height / (3.5 * f))), frame.y.tickStep);
+            const Ticks ticks = frameYTicks(frame);
             for (double at : ticks.at)
                 if (at < band->low) {
                     const double y = a.top + plotPixelY(a, frame.y, at);
