@@ -179,7 +179,7 @@ QList<QCommandLineOption> printSizeOptions()
     };
 }
 
-PrintScale printOptions(const Options& options, int& width, int& height)
+PrintScale printOptions(const Options& options, int& width, int& height, int leastWidth, int leastHeight)
 {
     PrintScale print;
     if (options.isSet("dpi"))
@@ -197,22 +197,23 @@ PrintScale printOptions(const Options& options, int& width, int& height)
             print.dpi = 300;
         // The pixels are what the layout needs room in: their range, said in the units given.
         const double pw = std::round(w * print.dpi), ph = std::round(h * print.dpi);
-        if (!(pw >= 200 && ph >= 150 && pw <= 20000 && ph <= 20000)) {
-            const double inches = 1.0 / print.dpi;
+        if (!(pw >= leastWidth && ph >= leastHeight && pw <= 20000 && ph <= 20000)) {
+            const double cm = 2.54 / print.dpi;
             throw UsageError("option --size: '" + text.toStdString() + "' at " + std::to_string(print.dpi)
-                             + " dpi is " + number(pw) + " x " + number(ph) + " pixels; from 200 x 150 to 20000 x 20000 "
-                             "are drawn: at this dpi from " + number(200 * inches * 2.54) + " x "
-                             + number(150 * inches * 2.54) + " cm to " + number(20000 * inches * 2.54) + " x "
-                             + number(20000 * inches * 2.54) + " cm");
+                             + " dpi is " + number(pw) + " x " + number(ph) + " pixels; from "
+                             + std::to_string(leastWidth) + " x " + std::to_string(leastHeight)
+                             + " to 20000 x 20000 are drawn: at this dpi from " + number(leastWidth * cm) + " x "
+                             + number(leastHeight * cm) + " cm to " + number(20000 * cm) + " x " + number(20000 * cm)
+                             + " cm");
         }
         width = int(pw);
         height = int(ph);
         return print;
     }
     if (options.isSet("width"))
-        width = wholeOption(options, "width", 200, 20000);
+        width = wholeOption(options, "width", leastWidth, 20000);
     if (options.isSet("height"))
-        height = wholeOption(options, "height", 150, 20000);
+        height = wholeOption(options, "height", leastHeight, 20000);
     return print;
 }
 

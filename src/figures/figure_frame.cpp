@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPaintDevice>
@@ -205,6 +206,25 @@ void paintKey(QPainter& p, const FigureFrame& frame, const PlotArea& a, double f
     }
 }
 
+// Centred over the plot; a title too long for that is centred on the figure,
+// set smaller, down to the marks' size, and beyond that cut short with an ellipsis.
+void paintTitle(QPainter& p, const FigureFrame& frame, double centre, double f)
+{
+    QFont title = font(p, kTitle * f);
+    const double wide = QFontMetricsF(title, p.device()).horizontalAdvance(qs(frame.title));
+    const double pad = kPad * f, room = frame.width - 2 * pad;
+    if (wide <= 2 * std::min(centre - pad, frame.width - pad - centre)) {
+        p.setFont(title);
+        text(p, centre, pad, Qt::AlignHCenter | Qt::AlignTop, frame.title);
+        return;
+    }
+    if (wide > room)
+        title = font(p, std::max(kMarkFont, kTitle * room / wide) * f);
+    p.setFont(title);
+    const QString shown = QFontMetricsF(title, p.device()).elidedText(qs(frame.title), Qt::ElideRight, room);
+    p.drawText(QRectF(pad, pad, room, kTitle * kLine * f), Qt::AlignHCenter | Qt::AlignTop, shown);
+}
+
 void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, double f)
 {
     const double line = std::max(1.0, 0.07 * f);
@@ -255,10 +275,8 @@ void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, double 
         }
         p.setBrush(Qt::NoBrush);
     }
-    if (hasTitle(frame)) {
-        p.setFont(font(p, kTitle * f));
-        text(p, (left + right) / 2, kPad * f, Qt::AlignHCenter | Qt::AlignTop, frame.title);
-    }
+    if (hasTitle(frame))
+        paintTitle(p, frame, (left + right) / 2, f);
     if (hasKey(frame))
         paintKey(p, frame, a, f);
 }
