@@ -74,15 +74,16 @@ Ticks yTicks(const FigureFrame& frame, int plotHeight, double f)
     return linearTicks(frame.y.from, frame.y.to, tickCount(plotHeight, 2.5 * f), frame.y.tickStep);
 }
 
-// As many as leave a character's room between neighbouring labels.
+// As many as leave a character's room between neighbouring labels, and at
+// least 3.5 labels' heights, from the most an axis shows at a glance down.
 Ticks xTicks(const FigureFrame& frame, int plotWidth, double f)
 {
-    for (int count = tickCount(plotWidth, 4.0 * f);; --count) {
+    for (int count = 10;; --count) {
         Ticks ticks = linearTicks(frame.x.from, frame.x.to, count, frame.x.tickStep);
         if (count <= 2 || ticks.at.size() < 2)
             return ticks;
         const double apart = (ticks.at[1] - ticks.at[0]) / (frame.x.to - frame.x.from) * plotWidth / f;
-        if (widest(ticks) + 1.0 <= apart)
+        if (apart >= std::max(3.5, widest(ticks) + 1.0))
             return ticks;
     }
 }
