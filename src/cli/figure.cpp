@@ -53,15 +53,15 @@ double lengthInches(const QString& text, const QString& whole)
                      + "' needs a width and a height with their units, as 8.6cm,6.4cm, 86mm,64mm or 3.4in,2.5in");
 }
 
-int fontAndPointOption(const Options& options, const char* name, double least, double most, double& value)
+// A size in points, when given, into `value`.
+void pointsOption(const Options& options, const char* name, double least, double most, double& value)
 {
     if (!options.isSet(name))
-        return 0;
+        return;
     value = options.real(name);
     if (!(value >= least && value <= most))
         throw UsageError(std::string("option --") + name + ": '" + options.text(name).toStdString()
                          + "' must be from " + number(least) + " to " + number(most) + " points");
-    return 1;
 }
 
 template <class Figure>
@@ -113,7 +113,7 @@ void readLook(const Options& options, PhaseFigure& figure)
             throw UsageError(std::string("option --") + name + ": colours densities; give --color-by density");
     if (options.isSet("point-size") && density)
         throw UsageError("option --point-size: sizes the hits of --color-by orbit; a density fills its cells");
-    fontAndPointOption(options, "point-size", kLeastPointSize, kMostPointSize, figure.pointSize);
+    pointsOption(options, "point-size", kLeastPointSize, kMostPointSize, figure.pointSize);
     if (options.isSet("cmap")) {
         const QString name = options.text("cmap");
         const auto map = colourMapNamed(name.toStdString());
@@ -184,7 +184,7 @@ PrintScale printOptions(const Options& options, int& width, int& height, int lea
     PrintScale print;
     if (options.isSet("dpi"))
         print.dpi = wholeOption(options, "dpi", kLeastDpi, kMostDpi);
-    fontAndPointOption(options, "font-size", kLeastFontPoints, kMostFontPoints, print.fontPoints);
+    pointsOption(options, "font-size", kLeastFontPoints, kMostFontPoints, print.fontPoints);
     if (options.isSet("size")) {
         if (options.isSet("width") || options.isSet("height"))
             throw UsageError("option --size: give either --size or --width and --height");

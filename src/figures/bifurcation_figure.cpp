@@ -4,6 +4,7 @@
 #include "figures/figure_frame.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -72,6 +73,14 @@ void writeBifurcationFigure(const BifurcationFigure& figure, const std::string& 
             p.setFont(figureFont(p, 0.875 * f));
             const double line = 1.3 * f, x0 = area.left + 0.6 * f;
             double y = area.top + 0.6 * f;
+            // On white, so that no line drawn behind it runs through its names.
+            const QFontMetricsF metrics(p.font(), p.device());
+            double names = 0.0;
+            for (const BifurcationSeries& series : figure.series)
+                names = std::max(names, metrics.horizontalAdvance(QString::fromStdString(series.label)));
+            p.fillRect(QRectF(x0 - 0.3 * f, y - 0.2 * f, 2.3 * f + names, line * figure.series.size() + 0.4 * f)
+                           .intersected(QRectF(area.left, area.top, area.width, area.height)),
+                       QColor(255, 255, 255, 220));
             for (std::size_t i = 0; i < figure.series.size(); ++i, y += line) {
                 p.setPen(QPen(QColor::fromRgba(qualitativeColour(int(i))), std::max(1.0, 0.15 * f)));
                 p.drawLine(QPointF(x0, y + 0.5 * line), QPointF(x0 + 1.5 * f, y + 0.5 * line));

@@ -52,14 +52,12 @@ std::string densityRangeProblem(const PhaseFigure& f)
     for (const auto* v : {&f.densityFrom, &f.densityTo})
         if (*v && !std::isfinite(**v))
             return "a density range needs finite numbers";
-    const double least = f.logarithmic ? 0.0 : -1.0; // below: refused
-    if (f.densityFrom && !(*f.densityFrom > least))
-        return f.logarithmic ? "a logarithmic scale's lowest density must be above 0"
-                             : "a linear scale's lowest density must be at least 0";
+    if (f.densityFrom && f.logarithmic && !(*f.densityFrom > 0.0))
+        return "a logarithmic scale's lowest density must be above 0";
+    if (f.densityFrom && !(*f.densityFrom >= 0.0))
+        return "a linear scale's lowest density must be at least 0";
     if (f.densityTo && !(*f.densityTo > 0.0))
         return "the highest density must be above 0";
-    if (f.densityFrom && *f.densityFrom < 0.0)
-        return "a linear scale's lowest density must be at least 0";
     if (f.densityFrom && f.densityTo && !(*f.densityFrom < *f.densityTo))
         return "the lowest density must be below the highest";
     return {};

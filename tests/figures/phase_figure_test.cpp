@@ -319,6 +319,15 @@ TEST(PhaseFigureRequests, ProblemsAreNamedBeforeAnyOrbitRuns)
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.width = 10; }), "");
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.window = std::vector<double>{2, 1, 0, 90}; }), "");
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.window = std::vector<double>{0, 1, 0}; }), "");
+    // How it prints and how its points look.
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.print.dpi = 10; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.print.fontPoints = 2; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.pointSize = 0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.densityFrom = 0.0; }), "");
+    EXPECT_EQ(withFigure([](PhaseFigure& f) { f.logarithmic = false, f.densityFrom = 0.0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.logarithmic = false, f.densityFrom = -1.0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.densityFrom = 2.0, f.densityTo = 1.0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.densityTo = NAN; }), "");
     // A grid goes where window and phase plane meet; it needs them to meet.
     const auto gridIn = [&](std::vector<double> window) {
         return withFigure([&](PhaseFigure& f) {
