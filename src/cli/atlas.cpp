@@ -1,6 +1,7 @@
 #include "cli/atlas.h"
 
 #include "atlas/atlas_run.h"
+#include "cli/figure.h"
 #include "cli/interrupt.h"
 #include "dynamics/lyapunov_exponent.h"
 #include "numbers/conversion.h"
@@ -114,7 +115,32 @@ bool logMinusOneOption(const Options& options)
     return axis == "log-minus-one";
 }
 
-void writeHeatMaps(const std::string& csv, const QString& dir, bool logMinusOne)
+// The maps' size, print scale and colours.
+struct MapLook {
+    int width = 1200, height = 900;
+    PrintScale print;
+    ColourMap colourMap = ColourMap::viridis;
+};
+
+MapLook mapLookOptions(const Options& options)
+{
+    MapLook look;
+    if (!options.isSet("png-dir"))
+        for (const char* name : {"width", "height", "size", "dpi", "font-size", "cmap"})
+            if (options.isSet(name))
+                throw UsageError(std::string("option --") + name + ": sizes the heat maps; give --png-dir DIR");
+    look.print = printOptions(options, look.width, look.height);
+    if (options.isSet("cmap")) {
+        const QString name = options.text("cmap");
+        const auto map = colourMapNamed(name.toStdString());
+        if (!map)
+            throw UsageError("option --cmap: '" + name.toStdString() + "' is none of " + colourMapNames());
+        look.colourMap = *map;
+    }
+    return look;
+}
+
+void writeHeatMaps(const std::string& csv, const QString& dir, bool logMinusOne, const MapLook& look)
 {
     const std::vector<AtlasRow> rows = readAtlasRows(csv);
     std::set<double> bs, rrs;
@@ -126,6 +152,7 @@ void writeHeatMaps(const std::string& csv, const QString& dir, bool logMinusOne)
         throw std::runtime_error("atlas file '" + csv + "' has no rows to draw");
     HeatMap map{{bs.begin(), bs.end()}, {rrs.begin(), rrs.end()}, {}, {}, "b", "rr", {}};
     map.logMinusOne = logMinusOne;
+    map.colourMap = look.colourMap;
     for (const MapColumn& c : kMapColumns) {
         map.values.assign(map.xs.size() * map.ys.size(), std::numeric_limits<double>::quiet_NaN());
         const AtlasColumn& column = atlasColumn(c.name);
@@ -137,7 +164,8 @@ void writeHeatMaps(const std::string& csv, const QString& dir, bool logMinusOne)
         map.title = c.title;
         map.valueLabel = c.name;
         map.trace = c.trace;
-        writeHeatMap(map, QDir(dir).filePath(QString(c.name) + ".png").toStdString());
+        writeHeatMap(map, QDir(dir).filePath(QString(c.name) + ".png").toStdString(), look.width, look.height,
+                     look.print);
     }
 }
 
@@ -156,11 +184,12 @@ int runMerge(const Options& options)
     if (checked)
         grid = gridOptions(options);
     const bool logMinusOne = logMinusOneOption(options);
+    const MapLook look = mapLookOptions(options);
     if (options.isSet("png-dir"))
         checkHeatMapsPossible(options.text("png-dir"));
     mergeAtlasFiles(out.toStdString(), inputs, checked ? &grid : nullptr);
     if (options.isSet("png-dir"))
-        writeHeatMaps(out.toStdString(), options.text("png-dir"), logMinusOne);
+        writeHeatMaps(out.toStdString(), options.text("png-dir"), logMinusOne, look);
     return 0;
 }
 
@@ -209,7 +238,7 @@ int runLyapunov(const Options& options)
 
 QList<QCommandLineOption> atlasOptions()
 {
-    return {
+    return QList<QCommandLineOption>{
         valueOption("b", "b values: first:last:step, or one value", "A:B:STEP"),
         valueOption("rr", "rr values: first:last:step, or one value", "C:D:STEP"),
         valueOption("ics", "start points per table, at least 16 (default 256)", "K"),
@@ -221,6 +250,8 @@ QList<QCommandLineOption> atlasOptions()
         valueOption("png-dir", "also write a heat map per quantity into DIR", "DIR"),
         valueOption("rr-axis", "the maps' rr axis: linear (default) or log-minus-one, log10(rr - 1)", "AXIS"),
         valueOption("map", "draw the heat maps of the atlas FILE into --png-dir, computing nothing", "FILE"),
+        valueOption("cmap", "the heat maps' colours other than a trace's: viridis, cividis, magma or grey "
+                            "(default viridis)", "MAP"),
         valueOption("jobs", "threads at once (default: the number of cores)", "J"),
         maxMemoryOption(),
         valueOption("shard", "compute only the tables whose index modulo K is I", "I/K"),
@@ -228,7 +259,7 @@ QList<QCommandLineOption> atlasOptions()
         QCommandLineOption("no-lock", "write FILE even where its file system refuses locks (then no other run may "
                                       "write it at the same time)"),
         valueOption("merge", "write the rows of the shard files that follow in grid order into FILE", "FILE"),
-    };
+    } + printSizeOptions();
 }
 
 int runAtlas(const Options& options)
@@ -239,8 +270,9 @@ int runAtlas(const Options& options)
         if (!options.isSet("png-dir"))
             throw UsageError("option --map needs --png-dir DIR");
         const bool logMinusOne = logMinusOneOption(options);
+        const MapLook look = mapLookOptions(options);
         checkHeatMapsPossible(options.text("png-dir"));
-        writeHeatMaps(options.text("map").toStdString(), options.text("png-dir"), logMinusOne);
+        writeHeatMaps(options.text("map").toStdString(), options.text("png-dir"), logMinusOne, look);
         return 0;
     }
     if (!options.positional().isEmpty())
@@ -268,6 +300,7 @@ int runAtlas(const Options& options)
     if (maps && out.empty())
         throw UsageError("option --png-dir needs --out FILE");
     const bool logMinusOne = logMinusOneOption(options);
+    const MapLook look = mapLookOptions(options);
     if (maps)
         checkHeatMapsPossible(options.text("png-dir"));
     const Shard shard = shardOption(options);
@@ -280,6 +313,6 @@ int runAtlas(const Options& options)
     if (result.stopped)
         return kInterruptedExitCode;
     if (maps)
-        writeHeatMaps(out, options.text("png-dir"), logMinusOne);
+        writeHeatMaps(out, options.text("png-dir"), logMinusOne, look);
     return 0;
 }

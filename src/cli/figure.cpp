@@ -5,8 +5,10 @@
 #include "figures/figure_frame.h"
 #include "figures/phase_figure.h"
 #include "files/file_io.h"
+#include "numbers/conversion.h"
 #include "numbers/number_text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -30,16 +32,45 @@ int positive(const Options& options, const char* name, int otherwise)
     return value;
 }
 
+std::string number(double v) { return formatGeneral(v, 6, 0); }
+
+// A length with its unit: "8.6cm", "86mm", "3.4in"; in inches.
+double lengthInches(const QString& text, const QString& whole)
+{
+    static const struct { const char* unit; double perInch; } kUnits[] = {{"cm", 2.54}, {"mm", 25.4}, {"in", 1.0}};
+    const QString t = text.trimmed();
+    for (const auto& u : kUnits)
+        if (t.endsWith(QLatin1String(u.unit))) {
+            try {
+                const double v = textToReal(t.chopped(2).trimmed().toStdString(), '.');
+                if (std::isfinite(v))
+                    return v / u.perInch;
+            } catch (const ConversionError&) {
+            }
+            break;
+        }
+    throw UsageError("option --size: '" + whole.toStdString()
+                     + "' needs a width and a height with their units, as 8.6cm,6.4cm, 86mm,64mm or 3.4in,2.5in");
+}
+
+// A size in points, when given, into `value`.
+void pointsOption(const Options& options, const char* name, double least, double most, double& value)
+{
+    if (!options.isSet(name))
+        return;
+    value = options.real(name);
+    if (!(value >= least && value <= most))
+        throw UsageError(std::string("option --") + name + ": '" + options.text(name).toStdString()
+                         + "' must be from " + number(least) + " to " + number(most) + " points");
+}
+
 template <class Figure>
 void readCommon(const Options& options, Figure& figure)
 {
     const TableOption table = tableOption(options);
     figure.b = table.b;
     figure.rr = table.rr;
-    if (options.isSet("width"))
-        figure.width = wholeOption(options, "width", 200, 20000);
-    if (options.isSet("height"))
-        figure.height = wholeOption(options, "height", 150, 20000);
+    figure.print = printOptions(options, figure.width, figure.height);
 }
 
 std::string output(const Options& options)
@@ -73,6 +104,45 @@ std::vector<double> windowOption(const Options& options, const PhaseFigure& figu
     return w;
 }
 
+// How the points look: their size, or the density's colours.
+void readLook(const Options& options, PhaseFigure& figure)
+{
+    const bool density = figure.colouring == PhaseColouring::density;
+    for (const char* name : {"cmap", "scale", "vmin", "vmax"})
+        if (options.isSet(name) && !density)
+            throw UsageError(std::string("option --") + name + ": colours densities; give --color-by density");
+    if (options.isSet("point-size") && density)
+        throw UsageError("option --point-size: sizes the hits of --color-by orbit; a density fills its cells");
+    pointsOption(options, "point-size", kLeastPointSize, kMostPointSize, figure.pointSize);
+    if (options.isSet("cmap")) {
+        const QString name = options.text("cmap");
+        const auto map = colourMapNamed(name.toStdString());
+        if (!map)
+            throw UsageError("option --cmap: '" + name.toStdString() + "' is none of " + colourMapNames());
+        figure.colourMap = *map;
+    }
+    if (options.isSet("scale")) {
+        const QString scale = options.text("scale");
+        if (scale != "log" && scale != "linear")
+            throw UsageError("option --scale: '" + scale.toStdString() + "' is neither log nor linear");
+        figure.logarithmic = scale == "log";
+    }
+    if (options.isSet("vmin"))
+        figure.densityFrom = options.real("vmin");
+    if (options.isSet("vmax"))
+        figure.densityTo = options.real("vmax");
+    const char* range = figure.logarithmic ? "above 0" : "at least 0";
+    if (figure.densityFrom && !(std::isfinite(*figure.densityFrom)
+                                && (figure.logarithmic ? *figure.densityFrom > 0 : *figure.densityFrom >= 0)))
+        throw UsageError("option --vmin: '" + options.text("vmin").toStdString() + "' must be a density " + range
+                         + " on a " + (figure.logarithmic ? "log" : "linear") + " scale");
+    if (figure.densityTo && !(std::isfinite(*figure.densityTo) && *figure.densityTo > 0))
+        throw UsageError("option --vmax: '" + options.text("vmax").toStdString() + "' must be a density above 0");
+    if (figure.densityFrom && figure.densityTo && !(*figure.densityFrom < *figure.densityTo))
+        throw UsageError("option --vmin: '" + options.text("vmin").toStdString() + "' must be below --vmax '"
+                         + options.text("vmax").toStdString() + "'");
+}
+
 int runChords(const Options& options)
 {
     ChordFigure figure;
@@ -96,6 +166,57 @@ int runChords(const Options& options)
 
 } // namespace
 
+QList<QCommandLineOption> printSizeOptions()
+{
+    return {
+        valueOption("width", "figure width in pixels (default 1200)", "W"),
+        valueOption("height", "figure height in pixels (default 900)", "H"),
+        valueOption("size", "printed width and height instead, in cm, mm or in: 8.6cm,6.4cm", "W,H"),
+        valueOption("dpi", "dots per inch of the print (default 300 with --size; otherwise the shorter side "
+                           "prints 5 in long)", "DPI"),
+        valueOption("font-size", "tick labels in points at the printed size (default 8; axis labels 9/8 "
+                                 "of it, the title 5/4)", "PT"),
+    };
+}
+
+PrintScale printOptions(const Options& options, int& width, int& height, int leastWidth, int leastHeight)
+{
+    PrintScale print;
+    if (options.isSet("dpi"))
+        print.dpi = wholeOption(options, "dpi", kLeastDpi, kMostDpi);
+    pointsOption(options, "font-size", kLeastFontPoints, kMostFontPoints, print.fontPoints);
+    if (options.isSet("size")) {
+        if (options.isSet("width") || options.isSet("height"))
+            throw UsageError("option --size: give either --size or --width and --height");
+        const QString text = options.text("size");
+        const QStringList parts = text.split(',');
+        if (parts.size() != 2)
+            throw UsageError("option --size: '" + text.toStdString() + "' needs a width and a height, as 8.6cm,6.4cm");
+        const double w = lengthInches(parts[0], text), h = lengthInches(parts[1], text);
+        if (!print.dpi)
+            print.dpi = 300;
+        // The pixels are what the layout needs room in: their range, said in the units given.
+        const double pw = std::round(w * print.dpi), ph = std::round(h * print.dpi);
+        if (!(pw >= leastWidth && ph >= leastHeight && pw <= 20000 && ph <= 20000)) {
+            const double cm = 2.54 / print.dpi;
+            throw UsageError("option --size: '" + text.toStdString() + "' at " + std::to_string(print.dpi)
+                             + " dpi is " + number(pw) + " x " + number(ph) + " pixels; from "
+                             + std::to_string(leastWidth) + " x " + std::to_string(leastHeight)
+                             + " to 20000 x 20000 are drawn: at this dpi from " + number(leastWidth * cm) + " x "
+                             + number(leastHeight * cm) + " cm to " + number(20000 * cm) + " x " + number(20000 * cm)
+                             + " cm");
+        }
+        width = int(pw);
+        height = int(ph);
+        return print;
+    }
+    if (options.isSet("width"))
+        width = wholeOption(options, "width", leastWidth, 20000);
+    if (options.isSet("height"))
+        height = wholeOption(options, "height", leastHeight, 20000);
+    return print;
+}
+
 QList<QCommandLineOption> figureOptions()
 {
     return tableOptions()
@@ -106,8 +227,17 @@ QList<QCommandLineOption> figureOptions()
                valueOption("coords", "vertical axis: angle (theta in degrees) or cosine (cos theta)", "angle|cosine"),
                valueOption("color-by", "orbit (a colour each) or density (visits per pixel)", "orbit|density"),
                valueOption("window", "shown s and vertical bounds, in the vertical axis's unit", "KN,KX,PN,PX"),
-               valueOption("width", "figure width in pixels (default 1200)", "W"),
-               valueOption("height", "figure height in pixels (default 900)", "H"),
+           }
+           + printSizeOptions()
+           + QList<QCommandLineOption>{
+               valueOption("point-size", "with --color-by orbit: a hit's diameter in points (default 0.5, at least "
+                                         "one pixel)", "PT"),
+               valueOption("cmap", "with --color-by density: viridis, cividis, magma or grey (default viridis)", "MAP"),
+               valueOption("scale", "with --color-by density: log or linear colour scale (default log)", "log|linear"),
+               valueOption("vmin", "with --color-by density: the density at the scale's low end (default: the "
+                                   "least drawn; log: above 0)", "D"),
+               valueOption("vmax", "with --color-by density: the density at the scale's high end (default: the "
+                                   "most drawn)", "D"),
                valueOption("title", "title (default \"b = B, rr = RR\")", "TEXT"),
                QCommandLineOption("corners", "draw the four corner curves"),
                valueOption("chords", "draw the table and the first N chords of the one --orbit instead", "N"),
@@ -150,6 +280,7 @@ int runFigure(const Options& options)
     }
     if (options.isSet("window"))
         figure.window = windowOption(options, figure);
+    readLook(options, figure);
     if (options.isSet("title"))
         figure.title = options.text("title").toStdString();
     figure.cornerCurves = options.isSet("corners");

@@ -1,6 +1,7 @@
 #include "cli/orbits.h"
 
 #include "atlas/atlas_grid.h"
+#include "cli/figure.h"
 #include "cli/interrupt.h"
 #include "figures/bifurcation_figure.h"
 #include "figures/figure_frame.h"
@@ -125,16 +126,14 @@ int runOrbits(const Options& options)
 
 QList<QCommandLineOption> bifurcationOptions()
 {
-    return {
+    return QList<QCommandLineOption>{
         valueOption("b", "half the top side of the trapezoid", "B"),
         valueOption("rr", "the tables' rr: first:last:step", "A:Z:STEP"),
         valueOption("rotation", "the rotation number of the orbits followed (repeatable)", "p/q"),
         valueOption("csv", "write the rows into FILE (default: standard output)", "FILE"),
         valueOption("figure", "also draw the traces along rr: .png, .svg or .pdf", "FILE"),
         valueOption("trace-range", "the traces the figure shows (default -6,6)", "LO,HI"),
-        valueOption("width", "figure width in pixels (default 1200)", "W"),
-        valueOption("height", "figure height in pixels (default 900)", "H"),
-    };
+    } + printSizeOptions();
 }
 
 namespace {
@@ -178,12 +177,7 @@ BifurcationFigure bifurcationFigure(const Options& options)
         figure.traceFrom = range[0];
         figure.traceTo = range[1];
     }
-    for (const char* name : {"width", "height"})
-        if (options.isSet(name) && (options.integer(name) < 64 || options.integer(name) > 20000))
-            throw UsageError(std::string("option --") + name + ": '" + options.text(name).toStdString()
-                             + "' must lie between 64 and 20000 pixels");
-    figure.width = wholeOption(options, "width", figure.width);
-    figure.height = wholeOption(options, "height", figure.height);
+    figure.print = printOptions(options, figure.width, figure.height, 64, 64);
     figure.title = "Traces of the Birkhoff orbits along rr, b = " + options.text("b").toStdString();
     return figure;
 }

@@ -4,6 +4,7 @@
 #include "figures/figure_frame.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,11 +44,12 @@ void writeBifurcationFigure(const BifurcationFigure& figure, const std::string& 
     FigureFrame frame;
     frame.width = figure.width;
     frame.height = figure.height;
+    frame.print = figure.print;
     frame.title = figure.title;
     frame.x = {rrFrom, rrTo, "rr", 0.0};
     frame.y = {figure.traceFrom, figure.traceTo, "trace of the monodromy", 0.0};
     for (double level : {2.0, -2.0})
-        frame.curves.push_back({{QPointF(rrFrom, level), QPointF(rrTo, level)}, kStabilityLine});
+        frame.curves.push_back({{QPointF(rrFrom, level), QPointF(rrTo, level)}, kStabilityLine, CurveDash::solid, {}});
     for (std::size_t i = 0; i < figure.series.size(); ++i) {
         const BifurcationSeries& s = figure.series[i];
         FigureCurve curve;
@@ -62,17 +64,23 @@ void writeBifurcationFigure(const BifurcationFigure& figure, const std::string& 
                                  + " pixels leaves no room for the plot");
     frame.plot = plotImage(area);
 
-    const int f = figureFontSize(frame.width, frame.height);
+    const double f = figureFontSize(frame.width, frame.height, frame.print);
     writeDrawing(
-        path, frame.width, frame.height,
+        path, frame.width, frame.height, printDpi(frame.width, frame.height, frame.print),
         [&](QPainter& p) {
             paintFrame(p, frame);
             // The key, top left inside the plot, and the names of the two lines.
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(std::max(1, int(std::lround(0.8 * f))));
-            p.setFont(font);
+            p.setFont(figureFont(p, 0.875 * f));
             const double line = 1.3 * f, x0 = area.left + 0.6 * f;
             double y = area.top + 0.6 * f;
+            // On white, so that no line drawn behind it runs through its names.
+            const QFontMetricsF metrics(p.font(), p.device());
+            double names = 0.0;
+            for (const BifurcationSeries& series : figure.series)
+                names = std::max(names, metrics.horizontalAdvance(QString::fromStdString(series.label)));
+            p.fillRect(QRectF(x0 - 0.3 * f, y - 0.2 * f, 2.3 * f + names, line * figure.series.size() + 0.4 * f)
+                           .intersected(QRectF(area.left, area.top, area.width, area.height)),
+                       QColor(255, 255, 255, 220));
             for (std::size_t i = 0; i < figure.series.size(); ++i, y += line) {
                 p.setPen(QPen(QColor::fromRgba(qualitativeColour(int(i))), std::max(1.0, 0.15 * f)));
                 p.drawLine(QPointF(x0, y + 0.5 * line), QPointF(x0 + 1.5 * f, y + 0.5 * line));

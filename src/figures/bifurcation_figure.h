@@ -3,6 +3,8 @@
 // The traces of periodic orbits along rr, one line per orbit, with the lines
 // |trace| = 2 where an orbit changes stability.
 
+#include "figures/figure_frame.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct BifurcationFigure {
     std::vector<BifurcationSeries> series;
     double traceFrom = -6, traceTo = 6; // the traces shown; beyond, lines leave the plot
     int width = 1200, height = 900;
+    PrintScale print;
     std::string title;
 };
 

@@ -2,15 +2,34 @@
 
 #include <QRgb>
 
-// Colours the figures share: a perceptually uniform map for values and a
+#include <optional>
+#include <string>
+
+// Colours the figures share: perceptually uniform maps for values and a
 // qualitative palette for telling orbits apart.
 
-// t in [0, 1] from dark violet through teal to yellow; lightness grows
-// steadily, so the map reads in grey print too. Out-of-range t is clamped.
-QRgb sequentialColour(double t);
+// The maps a figure's values can be drawn in. Each grows steadily in
+// lightness from its low end to its high end, so all read in grey print.
+enum class ColourMap { viridis, cividis, magma, grey };
 
-// Cells without a value: a neutral grey the sequential map never produces.
+// "viridis", "cividis", "magma", "grey" (or "gray"); nothing for another name.
+std::optional<ColourMap> colourMapNamed(const std::string& name);
+// The names colourMapNamed takes, for messages: "viridis, cividis, magma, grey".
+const char* colourMapNames();
+
+// t in [0, 1] along the map; out-of-range t is clamped.
+QRgb mapColour(ColourMap map, double t);
+
+// t along viridis: dark violet through teal to yellow.
+inline QRgb sequentialColour(double t) { return mapColour(ColourMap::viridis, t); }
+
+// Cells without a value: a light neutral grey that no colour map produces,
+// and for the grey map, which does, a pale blue.
 inline constexpr QRgb kNoValueColour = 0xffd0d0d0;
+inline constexpr QRgb kNoValueOnGrey = 0xffc6dbef;
+inline QRgb noValueColour(ColourMap map) { return map == ColourMap::grey ? kNoValueOnGrey : kNoValueColour; }
 
-// The i-th colour of a palette of ten well-separated hues, repeating.
+// The i-th colour of a palette of kQualitativeColours well-separated hues;
+// past the last the palette starts again from the first.
+inline constexpr int kQualitativeColours = 20;
 QRgb qualitativeColour(int i);

@@ -7,8 +7,10 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageSize>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -21,15 +23,20 @@
 
 namespace {
 
-const char* const kNoValueText = "no value";
-
-// The pieces of the layout, in units of the font's pixel size.
-constexpr double kPad = 0.5, kTick = 0.4, kGap = 0.3, kLine = 1.25, kTitle = 1.25, kMarkFont = 0.8;
-constexpr double kBarGap = 1.0, kBarWidth = 1.1, kSwatchRoom = 2.0;
+// The pieces of the layout, in units of the tick labels' size; the texts'
+// sizes relative to the tick labels.
+constexpr double kPad = 0.5, kTick = 0.4, kGap = 0.3, kLine = 1.25;
+constexpr double kTitle = 1.25, kAxisFont = 1.125, kMarkFont = 0.875;
+constexpr double kBarGap = 1.0, kBarWidth = 1.1, kSwatchRoom = 2.0, kKeyLine = 2.0;
 
 bool hasTitle(const FigureFrame& f) { return !f.title.empty(); }
 
-int topMargin(const FigureFrame& frame, int f)
+bool hasKey(const FigureFrame& frame)
+{
+    return std::any_of(frame.curves.begin(), frame.curves.end(), [](const FigureCurve& c) { return !c.name.empty(); });
+}
+
+int topMargin(const FigureFrame& frame, double f)
 {
     double top = hasTitle(frame) ? kPad + kTitle * kLine + kGap : kPad * 2;
     if (!frame.xMarks.empty())
@@ -37,7 +44,11 @@ int topMargin(const FigureFrame& frame, int f)
     return int(std::lround(top * f));
 }
 
-int bottomMargin(int f) { return int(std::lround((kTick + kGap + kLine + kGap + kLine + kPad) * f)); }
+int bottomMargin(const FigureFrame& frame, double f)
+{
+    const double key = hasKey(frame) ? kMarkFont * kLine + kGap : 0.0;
+    return int(std::lround((kTick + kGap + kLine + kGap + kAxisFont * kLine + key + kPad) * f));
+}
 
 double widest(const Ticks& ticks)
 {
@@ -47,28 +58,8 @@ double widest(const Ticks& ticks)
     return w;
 }
 
-int tickCount(double length, double spacing) { return std::max(2, int(length / spacing)); }
-
-Ticks yTicks(const FigureFrame& frame, int plotHeight, int f)
-{
-    return linearTicks(frame.y.from, frame.y.to, tickCount(plotHeight, 3.5 * f), frame.y.tickStep);
-}
-
-Ticks xTicks(const FigureFrame& frame, int plotWidth, int f)
-{
-    return linearTicks(frame.x.from, frame.x.to, tickCount(plotWidth, 6.0 * f), frame.x.tickStep);
-}
-
-Ticks scaleTicks(const ColourScale& scale, int barHeight, int f)
-{
-    return scale.logarithmic ? logTicks(scale.from, scale.to)
-                             : linearTicks(scale.from, scale.to, tickCount(barHeight, 3.0 * f));
-}
-
-int barHeightOf(const ColourScale& scale, const PlotArea& a, int f)
-{
-    return scale.showsNoValue ? a.height - int(std::lround(kSwatchRoom * f)) : a.height;
-}
+// About one tick per `spacing`, from 2 to 10: more make an axis hard to read at a glance.
+int tickCount(double length, double spacing) { return std::clamp(int(length / spacing), 2, 10); }
 
 // Where a value sits on the colour bar, 0 at the bottom and 1 at the top.
 double scalePosition(const ColourScale& scale, double v)
@@ -78,13 +69,54 @@ double scalePosition(const ColourScale& scale, double v)
     return scale.to > scale.from ? (v - scale.from) / (scale.to - scale.from) : 0.0;
 }
 
-QFont font(double pixelSize)
+Ticks yTicks(const FigureFrame& frame, int plotHeight, double f)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    return linearTicks(frame.y.from, frame.y.to, tickCount(plotHeight, 2.5 * f), frame.y.tickStep);
 }
+
+// As many as leave a character's room between neighbouring labels, and at
+// least 3.5 labels' heights, from the most an axis shows at a glance down.
+Ticks xTicks(const FigureFrame& frame, int plotWidth, double f)
+{
+    for (int count = 10;; --count) {
+        Ticks ticks = linearTicks(frame.x.from, frame.x.to, count, frame.x.tickStep);
+        if (count <= 2 || ticks.at.size() < 2)
+            return ticks;
+        const double apart = (ticks.at[1] - ticks.at[0]) / (frame.x.to - frame.x.from) * plotWidth / f;
+        if (apart >= std::max(3.5, widest(ticks) + 1.0))
+            return ticks;
+    }
+}
+
+Ticks scaleTicks(const ColourScale& scale, int barHeight, double f)
+{
+    if (!scale.logarithmic)
+        return linearTicks(scale.from, scale.to, tickCount(barHeight, 3.0 * f));
+    Ticks all = logTicks(scale.from, scale.to);
+    // Within one decade there are too few powers of ten to read the bar by.
+    if (all.at.size() < 2)
+        return linearTicks(scale.from, scale.to, tickCount(barHeight, 3.0 * f));
+    // Whole numbers crowd towards a decade's top: a label's height apart at least.
+    Ticks ticks;
+    double last = -INFINITY;
+    for (std::size_t i = 0; i < all.at.size(); ++i) {
+        const double at = scalePosition(scale, all.at[i]) * barHeight;
+        if (at - last < kLine * f)
+            continue;
+        ticks.at.push_back(all.at[i]);
+        ticks.texts.push_back(all.texts[i]);
+        last = at;
+    }
+    return ticks;
+}
+
+int barHeightOf(const ColourScale& scale, const PlotArea& a, double f)
+{
+    return scale.showsNoValue ? a.height - int(std::lround(kSwatchRoom * f)) : a.height;
+}
+
+// The frame's texts, each on the frame's painter.
+QFont font(const QPainter& p, double pixelSize) { return figureFont(p, pixelSize); }
 
 QString qs(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -104,7 +136,29 @@ void text(QPainter& p, double x, double y, int flags, const std::string& s)
     p.drawText(box, flags, qs(s));
 }
 
-void paintCurves(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
+Qt::PenStyle penStyle(CurveDash dash)
+{
+    switch (dash) {
+    case CurveDash::dashed:
+        return Qt::DashLine;
+    case CurveDash::dotted:
+        return Qt::DotLine;
+    case CurveDash::dashDotted:
+        return Qt::DashDotLine;
+    case CurveDash::solid:
+        break;
+    }
+    return Qt::SolidLine;
+}
+
+QPen curvePen(const FigureCurve& curve, double f)
+{
+    // Round ends make a dotted line of dots rather than of slivers.
+    return QPen(QColor::fromRgba(curve.colour), std::max(1.0, 0.09 * f), penStyle(curve.dash), Qt::RoundCap,
+                Qt::RoundJoin);
+}
+
+void paintCurves(QPainter& p, const FigureFrame& frame, const PlotArea& a, double f)
 {
     p.save();
     p.setClipRect(QRectF(a.left, a.top, a.width, a.height));
@@ -123,15 +177,56 @@ void paintCurves(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f
                 path.moveTo(at);
             open = true;
         }
-        p.setPen(QPen(QColor::fromRgba(curve.colour), std::max(1.0, 0.09 * f), Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
+        p.setPen(curvePen(curve, f));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     }
     p.restore();
 }
 
-void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
+// One row under the x axis's label: a piece of each named curve's line and its name.
+void paintKey(QPainter& p, const FigureFrame& frame, const PlotArea& a, double f)
+{
+    double width = 0.0;
+    for (const auto& curve : frame.curves)
+        if (!curve.name.empty())
+            width += (kKeyLine + kGap) * f + kMarkFont * f * textWidthEstimate(curve.name) + 2 * kGap * f;
+    const double y = a.top + a.height + (kTick + kGap + kLine + kGap + kAxisFont * kLine + kGap * 0.5) * f
+                     + 0.5 * kMarkFont * kLine * f;
+    double x = a.left + std::max(0.0, (a.width - width) / 2);
+    p.setFont(font(p, kMarkFont * f));
+    for (const auto& curve : frame.curves) {
+        if (curve.name.empty())
+            continue;
+        p.setPen(curvePen(curve, f));
+        p.drawLine(QPointF(x, y), QPointF(x + kKeyLine * f, y));
+        x += (kKeyLine + kGap) * f;
+        p.setPen(Qt::black);
+        text(p, x, y, Qt::AlignLeft | Qt::AlignVCenter, curve.name);
+        x += kMarkFont * f * textWidthEstimate(curve.name) + 2 * kGap * f;
+    }
+}
+
+// Centred over the plot; a title too long for that is centred on the figure,
+// set smaller, down to the marks' size, and beyond that cut short with an ellipsis.
+void paintTitle(QPainter& p, const FigureFrame& frame, double centre, double f)
+{
+    QFont title = font(p, kTitle * f);
+    const double wide = QFontMetricsF(title, p.device()).horizontalAdvance(qs(frame.title));
+    const double pad = kPad * f, room = frame.width - 2 * pad;
+    if (wide <= 2 * std::min(centre - pad, frame.width - pad - centre)) {
+        p.setFont(title);
+        text(p, centre, pad, Qt::AlignHCenter | Qt::AlignTop, frame.title);
+        return;
+    }
+    if (wide > room)
+        title = font(p, std::max(kMarkFont, kTitle * room / wide) * f);
+    p.setFont(title);
+    const QString shown = QFontMetricsF(title, p.device()).elidedText(qs(frame.title), Qt::ElideRight, room);
+    p.drawText(QRectF(pad, pad, room, kTitle * kLine * f), Qt::AlignHCenter | Qt::AlignTop, shown);
+}
+
+void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, double f)
 {
     const double line = std::max(1.0, 0.07 * f);
     p.setPen(QPen(Qt::black, line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -141,7 +236,7 @@ void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
     p.drawRect(QRectF(left - line / 2, top - line / 2, a.width + line, a.height + line));
     // Flat ends: a tick stops at the plot's edge instead of reaching into it.
     p.setPen(QPen(Qt::black, line, Qt::SolidLine, Qt::FlatCap));
-    p.setFont(font(f));
+    p.setFont(font(p, f));
 
     const Ticks xs = xTicks(frame, a.width, f);
     for (std::size_t i = 0; i < xs.at.size(); ++i) {
@@ -149,8 +244,6 @@ void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
         p.drawLine(QPointF(x, bottom), QPointF(x, bottom + kTick * f));
         text(p, x, bottom + (kTick + kGap) * f, Qt::AlignHCenter | Qt::AlignTop, xs.texts[i]);
     }
-    text(p, (left + right) / 2, bottom + (kTick + kGap + kLine + kGap) * f, Qt::AlignHCenter | Qt::AlignTop,
-         frame.x.label);
 
     const Ticks ys = yTicks(frame, a.height, f);
     double labelsLeft = left;
@@ -160,14 +253,17 @@ void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
         text(p, left - (kTick + kGap) * f, y, Qt::AlignRight | Qt::AlignVCenter, ys.texts[i]);
         labelsLeft = std::min(labelsLeft, left - (kTick + kGap + textWidthEstimate(ys.texts[i])) * f);
     }
+    p.setFont(font(p, kAxisFont * f));
+    text(p, (left + right) / 2, bottom + (kTick + kGap + kLine + kGap) * f, Qt::AlignHCenter | Qt::AlignTop,
+         frame.x.label);
     p.save();
-    p.translate(std::max(kPad * f, labelsLeft - (kGap + kLine) * f), (top + bottom) / 2);
+    p.translate(std::max(kPad * f, labelsLeft - kGap * f - kAxisFont * kLine * f), (top + bottom) / 2);
     p.rotate(-90);
     text(p, 0, 0, Qt::AlignHCenter | Qt::AlignTop, frame.y.label);
     p.restore();
 
     if (!frame.xMarks.empty()) {
-        p.setFont(font(kMarkFont * f));
+        p.setFont(font(p, kMarkFont * f));
         p.setBrush(Qt::black);
         for (const auto& mark : frame.xMarks) {
             if (mark.at < std::min(frame.x.from, frame.x.to) || mark.at > std::max(frame.x.from, frame.x.to))
@@ -180,13 +276,25 @@ void paintAxes(QPainter& p, const FigureFrame& frame, const PlotArea& a, int f)
         }
         p.setBrush(Qt::NoBrush);
     }
-    if (hasTitle(frame)) {
-        p.setFont(font(kTitle * f));
-        text(p, (left + right) / 2, kPad * f, Qt::AlignHCenter | Qt::AlignTop, frame.title);
-    }
+    if (hasTitle(frame))
+        paintTitle(p, frame, (left + right) / 2, f);
+    if (hasKey(frame))
+        paintKey(p, frame, a, f);
 }
 
-void paintColourScale(QPainter& p, const ColourScale& scale, const PlotArea& a, int f)
+// The longest label that fits along the bar, else the shortest.
+const std::string& scaleLabel(const ColourScale& scale, int barHeight, double f)
+{
+    const auto fits = [&](const std::string& label) { return kAxisFont * f * textWidthEstimate(label) <= barHeight; };
+    if (fits(scale.label) || scale.shorterLabels.empty())
+        return scale.label;
+    for (const std::string& label : scale.shorterLabels)
+        if (fits(label))
+            return label;
+    return scale.shorterLabels.back();
+}
+
+void paintColourScale(QPainter& p, const ColourScale& scale, const PlotArea& a, double f)
 {
     const int barLeft = a.left + a.width + int(std::lround(kBarGap * f));
     const int barWidth = int(std::lround(kBarWidth * f));
@@ -208,7 +316,7 @@ void paintColourScale(QPainter& p, const ColourScale& scale, const PlotArea& a, 
     p.setPen(QPen(Qt::black, line));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(barLeft, a.top, barWidth, barHeight));
-    p.setFont(font(f));
+    p.setFont(font(p, f));
     const Ticks ticks = scaleTicks(scale, barHeight, f);
     double widest = 0.0;
     for (std::size_t i = 0; i < ticks.at.size(); ++i) {
@@ -220,16 +328,16 @@ void paintColourScale(QPainter& p, const ColourScale& scale, const PlotArea& a, 
     if (scale.showsNoValue) {
         const double swatch = kBarWidth * f;
         const QRectF box(barLeft, a.top + a.height - swatch, barWidth, swatch);
-        p.fillRect(box, QColor::fromRgba(kNoValueColour));
+        p.fillRect(box, QColor::fromRgba(scale.noValueColour));
         p.drawRect(box);
-        p.setFont(font(kMarkFont * f));
-        text(p, barLeft + barWidth + kGap * f, box.center().y(), Qt::AlignLeft | Qt::AlignVCenter, kNoValueText);
-        p.setFont(font(f));
+        p.setFont(font(p, kMarkFont * f));
+        text(p, barLeft + barWidth + kGap * f, box.center().y(), Qt::AlignLeft | Qt::AlignVCenter, scale.noValueText);
     }
+    p.setFont(font(p, kAxisFont * f));
     p.save();
     p.translate(barLeft + barWidth + (kTick + kGap + widest + kGap) * f, a.top + barHeight / 2.0);
     p.rotate(-90);
-    text(p, 0, 0, Qt::AlignHCenter | Qt::AlignTop, scale.label);
+    text(p, 0, 0, Qt::AlignHCenter | Qt::AlignTop, scaleLabel(scale, barHeight, f));
     p.restore();
 }
 
@@ -311,37 +419,61 @@ QImage plotImage(const PlotArea& area)
     return image;
 }
 
-int figureFontSize(int width, int height)
+int printDpi(int width, int height, const PrintScale& print)
 {
-    return std::clamp(int(std::lround(std::min(width, height) * 0.022)), 8, 96);
+    if (print.dpi > 0)
+        return print.dpi;
+    return std::max(72, int(std::lround(std::min(width, height) / 5.0)));
+}
+
+double figureFontSize(int width, int height, const PrintScale& print)
+{
+    return print.fontPoints * printDpi(width, height, print) / 72.0;
+}
+
+QFont figureFont(const QPainter& painter, double pixels)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    // In points on the device, so that a text of a fraction of a pixel more
+    // or less is drawn at its size and not rounded to whole pixels.
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
+    font.setPointSizeF(std::max(0.1, pixels * 72.0 / dpi));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return painter.device() ? QFont(font, painter.device()) : font;
 }
 
 PlotArea plotArea(const FigureFrame& frame)
 {
-    const int f = figureFontSize(frame.width, frame.height);
+    const double f = figureFontSize(frame.width, frame.height, frame.print);
     PlotArea a;
     a.top = topMargin(frame, f);
-    a.height = frame.height - a.top - bottomMargin(f);
+    a.height = frame.height - a.top - bottomMargin(frame, f);
     const double yLabels = widest(yTicks(frame, a.height, f));
-    a.left = int(std::lround((kPad + kLine + kGap + yLabels + kGap + kTick) * f));
+    a.left = int(std::lround((kPad + kAxisFont * kLine + kGap + yLabels + kGap + kTick) * f));
     double right = 2.0;
-    if (frame.colourScale) {
-        double labels = widest(scaleTicks(*frame.colourScale, barHeightOf(*frame.colourScale, a, f), f));
+    if (const auto& scale = frame.colourScale) {
+        double labels = widest(scaleTicks(*scale, barHeightOf(*scale, a, f), f));
         // A count scale's top is known only once the points are counted, and
         // the plot's size must not depend on it: room for the widest, 10⁹.
-        if (frame.colourScale->logarithmic)
+        if (scale->logarithmic)
             labels = std::max(labels, textWidthEstimate("10\xe2\x81\xb9"));
-        const double noValue
-            = frame.colourScale->showsNoValue ? kGap + kMarkFont * textWidthEstimate(kNoValueText) - kTick : 0.0;
-        right = kBarGap + kBarWidth + kTick + kGap + std::max(labels, noValue) + kGap + kLine + kPad;
+        if (scale->rangeKnownLate)
+            labels = std::max({labels, textWidthEstimate("10\xe2\x81\xbb\xc2\xb9\xc2\xb2"), textWidthEstimate("0.0025")});
+        const double noValue = scale->showsNoValue ? kGap + kMarkFont * textWidthEstimate(scale->noValueText) - kTick : 0.0;
+        right = kBarGap + kBarWidth + kTick + kGap + std::max(labels, noValue) + kGap + kAxisFont * kLine + kPad;
     }
     a.width = frame.width - a.left - int(std::lround(right * f));
     return a;
 }
 
+Ticks frameYTicks(const FigureFrame& frame)
+{
+    return yTicks(frame, plotArea(frame).height, figureFontSize(frame.width, frame.height, frame.print));
+}
+
 void paintFrame(QPainter& p, const FigureFrame& frame)
 {
-    const int f = figureFontSize(frame.width, frame.height);
+    const double f = figureFontSize(frame.width, frame.height, frame.print);
     const PlotArea a = plotArea(frame);
     p.fillRect(QRectF(0, 0, frame.width, frame.height), Qt::white);
     // Points and cells are exact colours: a PDF must not turn them into JPEG.
@@ -362,16 +494,19 @@ void writeFigure(const FigureFrame& frame, const std::string& path)
     if (a.width < 8 || a.height < 8)
         throw std::runtime_error("a figure of " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
                                  + " pixels leaves no room for the plot");
-    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); }, frame.title);
+    writeDrawing(path, frame.width, frame.height, printDpi(frame.width, frame.height, frame.print),
+                 [&](QPainter& p) { paintFrame(p, frame); }, frame.title);
 }
 
-void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint,
-                  const std::string& title)
+void writeDrawing(const std::string& path, int width, int height, int dpi,
+                  const std::function<void(QPainter&)>& paint, const std::string& title)
 {
     constexpr int kLargest = 20000;
     if (width < 1 || height < 1 || width > kLargest || height > kLargest)
         throw std::runtime_error("a figure's width and height must lie between 1 and " + std::to_string(kLargest)
                                  + " pixels, not " + std::to_string(width) + " x " + std::to_string(height));
+    if (dpi < 1 || dpi > 10000)
+        throw std::runtime_error("a figure's dpi must lie between 1 and 10000, not " + std::to_string(dpi));
     const std::string ending = lowerEnding(path);
     if (!knownFigureEnding(path))
         throw std::runtime_error("cannot tell the format of '" + path + "': name it .png, .svg or .pdf");
@@ -382,6 +517,9 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
             throw std::runtime_error("no memory for a figure of " + std::to_string(width) + " x "
                                      + std::to_string(height) + " pixels");
         image.fill(Qt::white);
+        const int dotsPerMetre = int(std::lround(dpi / 0.0254));
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
         {
             QPainter p(&image);
             paint(p);
@@ -397,7 +535,7 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         svg.setOutputDevice(&buffer);
         svg.setSize(QSize(width, height));
         svg.setViewBox(QRect(0, 0, width, height));
-        svg.setResolution(96);
+        svg.setResolution(dpi); // width and height in mm at this dpi, the view box in pixels
         // The generator copies the title into <title> as it stands; drawn
         // texts it escapes itself.
         svg.setTitle(qs(title).toHtmlEscaped());
@@ -408,8 +546,11 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("Vellacor"));
         pdf.setTitle(qs(title));
-        pdf.setResolution(72); // one unit a point
-        pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setResolution(dpi); // one unit a pixel
+        // A page holds whole points: the next larger one, a sliver of white
+        // at the right and bottom rather than a sliver of the figure cut off.
+        pdf.setPageSize(QPageSize(QSizeF(std::ceil(width * 72.0 / dpi - 1e-9), std::ceil(height * 72.0 / dpi - 1e-9)),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter p(&pdf);
         paint(p);

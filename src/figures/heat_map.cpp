@@ -148,18 +148,10 @@ std::optional<Band> circleBand(const HeatMap& map, const FigureFrame& frame)
     if (!rows.circleBand)
         return std::nullopt;
     const PlotArea a = plotArea(frame);
-    const int f = figureFontSize(frame.width, frame.height);
+    const double f = figureFontSize(frame.width, frame.height, frame.print);
     const double low = edges(rows.ys).front();
     const double perPixel = (frame.y.to - frame.y.from) / a.height;
     return Band{frame.y.from + kBandHeight * f * perPixel, low};
-}
-
-QFont labelFont(int pixelSize)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(std::max(1, pixelSize));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
 }
 
 } // namespace
@@ -204,7 +196,7 @@ ValueColours valueColours(const HeatMap& map)
             low -= half;
             high += half;
         }
-        colour = [low, high](double v) { return sequentialColour((v - low) / (high - low)); };
+        colour = [low, high, m = map.colourMap](double v) { return mapColour(m, (v - low) / (high - low)); };
     }
     return {low, high, missing, std::move(colour)};
 }
@@ -228,7 +220,7 @@ QImage cellImage(const HeatMap& map, const FigureFrame& frame, const PlotArea& a
             continue; // the gap between the band and the rows above stays white
         for (int c = 0; c < area.width; ++c) {
             const double v = map.values[row * map.xs.size() + columnCell[std::size_t(c)]];
-            line[c] = std::isfinite(v) ? frame.colourScale->colour(v) : kNoValueColour;
+            line[c] = std::isfinite(v) ? frame.colourScale->colour(v) : frame.colourScale->noValueColour;
         }
     }
     return plot;
@@ -248,7 +240,7 @@ void addTraceContours(FigureFrame& frame, const HeatMap& map, const Rows& rows)
 
 } // namespace
 
-FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
+FigureFrame heatMapFrame(const HeatMap& map, int width, int height, const PrintScale& print)
 {
     check(map);
     const ValueColours colours = valueColours(map);
@@ -261,13 +253,22 @@ FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
     frame.x = {xEdges.front(), xEdges.back(), map.xLabel};
     frame.y = {yEdges.front(), yEdges.back(), map.logMinusOne ? "log\xe2\x82\x81\xe2\x82\x80(" + map.yLabel + " \xe2\x88\x92 1)"
                                                               : map.yLabel};
-    frame.colourScale = ColourScale{colours.low, colours.high, false, map.valueLabel, colours.missing, colours.colour};
+    frame.print = print;
+    ColourScale scale;
+    scale.from = colours.low;
+    scale.to = colours.high;
+    scale.label = map.valueLabel;
+    scale.showsNoValue = colours.missing;
+    scale.colour = colours.colour;
+    frame.colourScale = scale;
+    // The diverging map passes through a light grey of its own: missing cells stay the neutral one.
+    frame.colourScale->noValueColour = map.trace ? kNoValueColour : noValueColour(map.colourMap);
 
     PlotArea area = plotArea(frame);
     if (area.width < 8 || area.height < 8)
         throw std::runtime_error("a heat map of " + std::to_string(width) + " x " + std::to_string(height)
                                  + " pixels leaves no room for the plot");
-    const int f = figureFontSize(width, height);
+    const double f = figureFontSize(width, height, print);
     if (rows.circleBand) {
         // The band and its gap take fixed pixels below the lowest row's edge.
         const double band = (kBandHeight + kBandGap) * f;
@@ -284,32 +285,32 @@ FigureFrame heatMapFrame(const HeatMap& map, int width, int height)
     return frame;
 }
 
-void writeHeatMap(const HeatMap& map, const std::string& path, int width, int height)
+void writeHeatMap(const HeatMap& map, const std::string& path, int width, int height, const PrintScale& print)
 {
-    const FigureFrame frame = heatMapFrame(map, width, height);
+    const FigureFrame frame = heatMapFrame(map, width, height, print);
     const std::optional<Band> band = circleBand(map, frame);
     if (!band) {
         writeFigure(frame, path);
         return;
     }
     writeDrawing(
-        path, width, height,
+        path, width, height, printDpi(width, height, print),
         [&](QPainter& p) {
             paintFrame(p, frame);
             // The axis's numbers stop above the band: its row is rr = 1, where log10(rr - 1) has no value.
             const PlotArea a = plotArea(frame);
-            const int f = figureFontSize(width, height);
+            const double f = figureFontSize(width, height, print);
             const double line = std::max(1.0, 0.07 * f);
             const double bandMiddle = a.top + plotPixelY(a, frame.y, (frame.y.from + band->top) / 2);
             // The frame's own ticks, found as it finds them, covered where they lie below the rows.
-            const Ticks ticks = linearTicks(frame.y.from, frame.y.to, std::max(2, int(a.height / (3.5 * f))), frame.y.tickStep);
+            const Ticks ticks = frameYTicks(frame);
             for (double at : ticks.at)
                 if (at < band->low) {
                     const double y = a.top + plotPixelY(a, frame.y, at);
                     p.fillRect(QRectF(0, y - 0.75 * f, a.left - line, 1.5 * f), Qt::white);
                 }
             p.setPen(Qt::black);
-            p.setFont(labelFont(f));
+            p.setFont(figureFont(p, f));
             const std::string label = map.yLabel + " = 1";
             const QRectF box(0, bandMiddle - f, a.left - line - 0.7 * f, 2.0 * f);
             p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(label));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "figures/colour_maps.h"
+#include "figures/figure_frame.h"
+
 #include <string>
 #include <vector>
 
@@ -15,15 +18,16 @@ struct HeatMap {
     // A monodromy trace: colours diverge from the stable band |v| < 2, whose
     // edges |v| = 2 are drawn as contours.
     bool trace = false;
+    ColourMap colourMap = ColourMap::viridis; // for maps other than a trace's
 };
 
 // The y of a row as plotted: log10(y - 1) on a logMinusOne map.
 double heatMapY(const HeatMap& map, double y);
 
-struct FigureFrame;
 // The figure of a heat map: cells as an image at the plot's pixel size. A
 // single column or row spans a narrow band around its value.
-FigureFrame heatMapFrame(const HeatMap& map, int width, int height);
+FigureFrame heatMapFrame(const HeatMap& map, int width, int height, const PrintScale& print = {});
 
 // PNG, SVG or PDF by the path's ending; throws std::runtime_error with a clear message.
-void writeHeatMap(const HeatMap& map, const std::string& path, int width = 1200, int height = 900);
+void writeHeatMap(const HeatMap& map, const std::string& path, int width = 1200, int height = 900,
+                  const PrintScale& print = {});

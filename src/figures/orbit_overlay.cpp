@@ -72,21 +72,20 @@ bool writePhaseFigureWithOrbits(const PhaseFigure& figure, const std::vector<Ove
     bool complete = true;
     const FigureFrame frame = phaseFigureFrame(figure, stop, complete);
     const PlotArea area = plotArea(frame);
-    const int f = figureFontSize(frame.width, frame.height);
+    const double f = figureFontSize(frame.width, frame.height, frame.print);
     auto at = [&](double s, double theta) {
         const double y = figure.coords == PhaseCoords::cosine ? std::cos(theta) : toDegreesStepwise(theta);
         return QPointF(area.left + plotPixelX(area, frame.x, s), area.top + plotPixelY(area, frame.y, y));
     };
     writeDrawing(
-        path, frame.width, frame.height,
+        path, frame.width, frame.height, printDpi(frame.width, frame.height, frame.print),
         [&](QPainter& p) {
             paintFrame(p, frame);
             p.save();
             p.setClipRect(QRectF(area.left, area.top, area.width, area.height));
             p.setRenderHint(QPainter::Antialiasing, true);
             const double r = std::max(2.0, 0.28 * f);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(std::max(1, int(std::lround(0.62 * f))));
+            const QFont font = figureFont(p, 0.75 * f);
             p.setFont(font);
             for (const OverlayOrbit& o : orbits) {
                 for (std::size_t i = 0; i < o.s.size() && i < o.theta.size(); ++i)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -32,6 +33,33 @@ std::string sizeProblem(int width, int height)
 {
     if (width < 200 || height < 150 || width > 20000 || height > 20000)
         return "a figure must be from 200 x 150 to 20000 x 20000 pixels";
+    return {};
+}
+
+std::string printProblem(const PrintScale& print)
+{
+    if (print.dpi != 0 && (print.dpi < kLeastDpi || print.dpi > kMostDpi))
+        return "a figure's dpi must be from " + std::to_string(kLeastDpi) + " to " + std::to_string(kMostDpi);
+    if (!(print.fontPoints >= kLeastFontPoints && print.fontPoints <= kMostFontPoints))
+        return "a font size must be from " + formatGeneral(kLeastFontPoints, 6, 0) + " to "
+               + formatGeneral(kMostFontPoints, 6, 0) + " points";
+    return {};
+}
+
+// Densities are never negative, and a logarithmic scale has no zero.
+std::string densityRangeProblem(const PhaseFigure& f)
+{
+    for (const auto* v : {&f.densityFrom, &f.densityTo})
+        if (*v && !std::isfinite(**v))
+            return "a density range needs finite numbers";
+    if (f.densityFrom && f.logarithmic && !(*f.densityFrom > 0.0))
+        return "a logarithmic scale's lowest density must be above 0";
+    if (f.densityFrom && !(*f.densityFrom >= 0.0))
+        return "a linear scale's lowest density must be at least 0";
+    if (f.densityTo && !(*f.densityTo > 0.0))
+        return "the highest density must be above 0";
+    if (f.densityFrom && f.densityTo && !(*f.densityFrom < *f.densityTo))
+        return "the lowest density must be below the highest";
     return {};
 }
 
@@ -61,14 +89,18 @@ std::vector<PhaseStart> allStarts(const PhaseFigure& f, const PhaseRaster& area,
 // The curves of paths that run straight into a corner. Samples are sub-pixel
 // apart, so a jump of a tenth of the axis is the curve's break at a corner
 // (where it leaves one edge for the other), not a part of it.
+// Each its own dash, named in the key by the corner it leads into.
 std::vector<FigureCurve> cornerCurves(const TableGeometry& g, PhaseCoords coords, double yFrom, double yTo,
                                       int samples)
 {
+    constexpr CurveDash kDashes[] = {CurveDash::solid, CurveDash::dashed, CurveDash::dotted, CurveDash::dashDotted};
     std::vector<FigureCurve> curves;
     const double L = g.perimeter();
     for (int k = 1; k <= 4; ++k) {
         FigureCurve curve;
         curve.colour = 0xff000000;
+        curve.dash = kDashes[k - 1];
+        curve.name = "into C" + std::to_string(k);
         BilliardState st;
         double theta = 0.0, lastY = NAN;
         // Cell centres: never the corner 1 itself, where no direction leads into it.
@@ -92,45 +124,164 @@ std::vector<AxisMark> cornerMarks(const TableGeometry& g)
     return {{0.0, "C1"}, {g.sEnd1, "C2"}, {g.sEnd2, "C3"}, {g.sEnd3, "C4"}, {g.sEnd4, "C1"}};
 }
 
-// The plot image: one pixel a cell, in the colour `colourOf` gives its value.
-template <class ColourOf>
-QImage cellImage(const std::vector<std::uint32_t>& cells, const PlotArea& area, ColourOf colourOf)
+// The density's colour range: what was asked for, the rest from the densities.
+struct DensityRange {
+    double from = 0.0, to = 1.0;
+};
+
+DensityRange densityRange(const PhaseFigure& f, const std::vector<double>& densities)
 {
+    double least = INFINITY, most = 0.0;
+    for (const double d : densities)
+        if (d > 0.0) {
+            least = std::min(least, d);
+            most = std::max(most, d);
+        }
+    if (!(most > 0.0))
+        least = most = 1.0; // nothing counted: any range shows no cell
+    DensityRange r;
+    if (f.logarithmic) {
+        r.from = f.densityFrom.value_or(f.densityTo ? std::min(least, *f.densityTo / 10) : least);
+        r.to = f.densityTo.value_or(std::max(most, r.from * 10));
+        if (!(r.to > r.from))
+            r.from = r.to / 10;
+    } else {
+        r.from = f.densityFrom.value_or(0.0);
+        r.to = f.densityTo.value_or(most > r.from ? most : r.from > 0 ? 2 * r.from : 1.0);
+    }
+    return r;
+}
+
+QImage densityImage(const PhaseFigure& f, const std::vector<double>& densities, const PlotArea& area,
+                    ColourScale& scale)
+{
+    const DensityRange range = densityRange(f, densities);
+    const ColourMap map = f.colourMap;
+    const double from = range.from, to = range.to;
+    std::function<QRgb(double)> colour;
+    if (f.logarithmic) {
+        const double span = std::log(to / from);
+        colour = [=](double d) { return mapColour(map, std::log(d / from) / span); };
+    } else {
+        colour = [=](double d) { return mapColour(map, (d - from) / (to - from)); };
+    }
+    scale.from = from;
+    scale.to = to;
+    scale.colour = colour;
+    const QRgb none = noValueColour(map);
+    // A cell holds whole visits: cells of equal area and equal counts share
+    // one density, so a colour is worked out once for each.
     QImage image = plotImage(area);
     for (int row = 0; row < area.height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        const std::uint32_t* values = cells.data() + std::size_t(row) * std::size_t(area.width);
-        for (int col = 0; col < area.width; ++col)
-            line[col] = colourOf(values[col]);
+        const double* values = densities.data() + std::size_t(row) * std::size_t(area.width);
+        double last = -1.0;
+        QRgb lastColour = none;
+        for (int col = 0; col < area.width; ++col) {
+            const double d = values[col];
+            if (d != last) {
+                last = d;
+                lastColour = d > 0.0 ? colour(d) : none;
+            }
+            line[col] = lastColour;
+        }
     }
     return image;
 }
 
-QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& area, ColourScale& scale)
+// The offsets of a round dot `diameter` pixels across, centred on a pixel
+// (odd diameters) or on the corner at its bottom right (even ones).
+std::vector<QPoint> dotOffsets(int diameter)
 {
-    std::uint32_t most = 2;
-    for (const std::uint32_t c : counts)
-        most = std::max(most, c);
-    const double logMost = std::log(double(most));
-    // Counts spread over decades: colour by their logarithm, one visit darkest.
-    const auto colour = [logMost](double c) { return sequentialColour(std::log(c) / logMost); };
-    // Most counts are small: their colours come from a table, not a logarithm each.
-    std::vector<QRgb> small(std::min<std::size_t>(most, 1u << 16) + 1);
-    small[0] = 0xffffffff;
-    for (std::size_t c = 1; c < small.size(); ++c)
-        small[c] = colour(double(c));
-    scale = ColourScale{1.0, double(most), true, "visits per pixel", false, colour};
-    return cellImage(counts, area,
-                     [&](std::uint32_t c) { return c < small.size() ? small[c] : colour(double(c)); });
+    std::vector<QPoint> offsets;
+    const double centre = (diameter - 1) / 2.0, radius = diameter / 2.0;
+    for (int i = 0; i < diameter; ++i)
+        for (int j = 0; j < diameter; ++j)
+            if ((i - centre) * (i - centre) + (j - centre) * (j - centre) <= radius * radius + 1e-9)
+                offsets.emplace_back(i - int(centre), j - int(centre));
+    return offsets;
 }
 
-QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area)
+// Every marked cell a dot in its orbit's colour, later orbits over earlier ones.
+QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area, int diameter)
 {
-    return cellImage(owners, area,
-                     [](std::uint32_t owner) { return owner ? qualitativeColour(int(owner - 1)) : QRgb(0xffffffff); });
+    const auto colourOf = [](std::uint32_t owner) { return qualitativeColour(int(owner - 1)); };
+    QImage image = plotImage(area);
+    if (diameter <= 1) {
+        for (int row = 0; row < area.height; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+            const std::uint32_t* values = owners.data() + std::size_t(row) * std::size_t(area.width);
+            for (int col = 0; col < area.width; ++col)
+                if (values[col])
+                    line[col] = colourOf(values[col]);
+        }
+        return image;
+    }
+    // The marked cells in the order of their orbits, by counting.
+    std::uint32_t last = 0;
+    for (const std::uint32_t o : owners)
+        last = std::max(last, o);
+    std::vector<std::size_t> start(std::size_t(last) + 2, 0);
+    for (const std::uint32_t o : owners)
+        ++start[o + 1];
+    for (std::size_t o = 1; o < start.size(); ++o)
+        start[o] += start[o - 1];
+    std::vector<std::size_t> order(owners.size());
+    std::vector<std::size_t> next = start;
+    for (std::size_t i = 0; i < owners.size(); ++i)
+        order[next[owners[i]]++] = i;
+    const std::vector<QPoint> dot = dotOffsets(diameter);
+    for (std::size_t k = start[1]; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        const int x = int(i % std::size_t(area.width)), y = int(i / std::size_t(area.width));
+        const QRgb c = colourOf(owners[i]);
+        for (const QPoint& d : dot) {
+            const int px = x + d.x(), py = y + d.y();
+            if (px >= 0 && py >= 0 && px < area.width && py < area.height)
+                reinterpret_cast<QRgb*>(image.scanLine(py))[px] = c;
+        }
+    }
+    return image;
 }
 
 } // namespace
+
+std::vector<double> phaseDensities(const std::vector<std::uint32_t>& counts, const PhaseRaster& r, double perimeter)
+{
+    std::vector<double> densities(counts.size(), 0.0);
+    if (r.width < 1 || r.height < 1 || counts.size() != std::size_t(r.width) * std::size_t(r.height))
+        return densities;
+    double total = 0.0;
+    for (const std::uint32_t c : counts)
+        total += c;
+    if (!(total > 0.0))
+        return densities;
+    const auto overlap = [](double a, double b, double lo, double hi) {
+        return std::max(0.0, std::min(b, hi) - std::max(a, lo));
+    };
+    const double ds = (r.sTo - r.sFrom) / r.width, dy = (r.yTo - r.yFrom) / r.height;
+    const bool cosine = r.coords == PhaseCoords::cosine;
+    for (int row = 0; row < r.height; ++row) {
+        const double yHigh = r.yTo - row * dy, yLow = r.yTo - (row + 1) * dy;
+        double cosExtent;
+        if (cosine) {
+            cosExtent = overlap(yLow, yHigh, -1.0, 1.0);
+        } else {
+            const double low = std::clamp(yLow, 0.0, 180.0), high = std::clamp(yHigh, 0.0, 180.0);
+            cosExtent = std::cos(pointRadians(low)) - std::cos(pointRadians(high));
+        }
+        for (int col = 0; col < r.width; ++col) {
+            const std::size_t i = std::size_t(row) * std::size_t(r.width) + std::size_t(col);
+            if (!counts[i])
+                continue;
+            const double sFrom = r.sFrom + col * ds;
+            const double area = overlap(sFrom, sFrom + ds, 0.0, perimeter) * cosExtent;
+            // A hit on the phase plane's very edge, in a cell that barely reaches it.
+            densities[i] = area > 0.0 ? counts[i] / (total * area) : 0.0;
+        }
+    }
+    return densities;
+}
 
 std::string tableTitle(double b, double rr)
 {
@@ -145,6 +296,13 @@ std::string phaseFigureProblem(const PhaseFigure& f)
         return problem;
     if (f.bounces < 1)
         return "the number of bounces must be at least 1";
+    if (auto problem = printProblem(f.print); !problem.empty())
+        return problem;
+    if (!(f.pointSize >= kLeastPointSize && f.pointSize <= kMostPointSize))
+        return "a point size must be from " + formatGeneral(kLeastPointSize, 6, 0) + " to "
+               + formatGeneral(kMostPointSize, 6, 0) + " points";
+    if (auto problem = densityRangeProblem(f); !problem.empty())
+        return problem;
     if (f.gridS < 0 || f.gridT < 0 || double(f.gridS) * f.gridT > 1e6)
         return "an orbit grid must have from 1 to a million launches";
     if (f.starts.empty() && f.gridS * f.gridT == 0)
@@ -175,6 +333,7 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     FigureFrame frame;
     frame.width = f.width;
     frame.height = f.height;
+    frame.print = f.print;
     frame.title = f.title ? *f.title : tableTitle(f.b, f.rr);
     const PhaseRaster whole = shownArea(f, g, 1, 1);
     frame.x = {whole.sFrom, whole.sTo, "s"};
@@ -184,8 +343,20 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     if (!cosine && whole.yTo - whole.yFrom >= 120.0)
         frame.y.tickStep = 30.0;
     frame.xMarks = cornerMarks(g);
-    if (f.colouring == PhaseColouring::density)
-        frame.colourScale = ColourScale{1.0, 10.0, true, "visits per pixel", false, {}};
+    if (f.colouring == PhaseColouring::density) {
+        ColourScale scale;
+        scale.logarithmic = f.logarithmic;
+        scale.label = "probability density in (s, cos \xce\xb8)";
+        scale.shorterLabels = {"density in (s, cos \xce\xb8)", "p(s, cos \xce\xb8)"};
+        scale.showsNoValue = true;
+        scale.noValueText = "no visits";
+        scale.noValueColour = noValueColour(f.colourMap);
+        scale.rangeKnownLate = true;
+        frame.colourScale = scale;
+    }
+    // Before the layout: their key takes room below the plot.
+    if (f.cornerCurves)
+        frame.curves = cornerCurves(g, f.coords, whole.yFrom, whole.yTo, std::max(2000, 4 * f.width));
 
     const PlotArea area = plotArea(frame);
     if (area.width < 8 || area.height < 8)
@@ -195,13 +366,12 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     PhaseCounts counts;
     if (f.colouring == PhaseColouring::density) {
         counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = densityImage(counts.cells, area, *frame.colourScale);
+        frame.plot = densityImage(f, phaseDensities(counts.cells, raster, g.perimeter()), area, *frame.colourScale);
     } else {
         counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = orbitImage(counts.cells, area);
+        const double pixels = f.pointSize * printDpi(f.width, f.height, f.print) / 72.0;
+        frame.plot = orbitImage(counts.cells, area, std::max(1, int(std::lround(pixels))));
     }
-    if (f.cornerCurves)
-        frame.curves = cornerCurves(g, f.coords, raster.yFrom, raster.yTo, std::max(2000, 4 * area.width));
     complete = !counts.stopped;
     return frame;
 }
@@ -218,6 +388,8 @@ std::string chordFigureProblem(const ChordFigure& f)
     if (auto problem = tableProblem(f.b, f.rr); !problem.empty())
         return problem;
     if (auto problem = sizeProblem(f.width, f.height); !problem.empty())
+        return problem;
+    if (auto problem = printProblem(f.print); !problem.empty())
         return problem;
     if (f.chords < 1 || f.chords > kMostChords)
         return "the number of chords must be from 1 to " + std::to_string(kMostChords);
@@ -249,7 +421,7 @@ struct ChordView {
     QPointF at(QPointF p) const { return QPointF(cx + (p.x() - mx) * scale, cy - (p.y() - my) * scale); }
 };
 
-ChordView chordView(const ChordFigure& f, const std::vector<QPointF>& outline, int font)
+ChordView chordView(const ChordFigure& f, const std::vector<QPointF>& outline, double font)
 {
     double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
     for (const QPointF& p : outline) {
@@ -269,7 +441,8 @@ ChordView chordView(const ChordFigure& f, const std::vector<QPointF>& outline, i
 }
 
 // The chords between consecutive hits; false when stopped before the last.
-bool drawChords(QPainter& p, const std::vector<QPointF>& hits, const ChordView& view, int font, const StopCheck& stop)
+bool drawChords(QPainter& p, const std::vector<QPointF>& hits, const ChordView& view, double font,
+                const StopCheck& stop)
 {
     // Each chord a line of its own: a raster painter strokes a path of
     // crossing chords, or round ends, in time far beyond their number.
@@ -292,9 +465,8 @@ bool drawChords(QPainter& p, const std::vector<QPointF>& hits, const ChordView& 
 
 // The outline, the start point and the four corners with their labels.
 void drawTable(QPainter& p, const TableGeometry& g, const std::vector<QPointF>& outline, QPointF start,
-               const ChordView& view, const QFont& label)
+               const ChordView& view, double font)
 {
-    const int font = label.pixelSize();
     QPainterPath table(view.at(outline.front()));
     for (std::size_t i = 1; i < outline.size(); ++i)
         table.lineTo(view.at(outline[i]));
@@ -304,7 +476,7 @@ void drawTable(QPainter& p, const TableGeometry& g, const std::vector<QPointF>& 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(qualitativeColour(3)));
     p.drawEllipse(view.at(start), 0.3 * font, 0.3 * font);
-    p.setFont(label);
+    p.setFont(figureFont(p, font));
     const Point corners[] = {g.corner1, g.corner2, g.corner3, g.corner4};
     for (int k = 0; k < 4; ++k) {
         const QPointF c = view.at(QPointF(corners[k].x, corners[k].y));
@@ -337,20 +509,16 @@ bool writeChordFigure(const ChordFigure& f, const std::string& path, const StopC
         hits.emplace_back(st.x, st.y);
     }
 
-    const int font = figureFontSize(f.width, f.height);
+    const double font = figureFontSize(f.width, f.height, f.print);
     const ChordView view = chordView(f, outline, font);
     bool complete = true;
-    writeDrawing(path, f.width, f.height, [&](QPainter& p) {
+    writeDrawing(path, f.width, f.height, printDpi(f.width, f.height, f.print), [&](QPainter& p) {
         p.fillRect(QRectF(0, 0, f.width, f.height), Qt::white);
         p.setRenderHint(QPainter::Antialiasing, true);
         complete = drawChords(p, hits, view, font, stop);
-        QFont label(QStringLiteral("DejaVu Sans"));
-        label.setPixelSize(font);
-        drawTable(p, g, outline, hits.front(), view, label);
+        drawTable(p, g, outline, hits.front(), view, font);
         if (!f.title.empty()) {
-            QFont big = label;
-            big.setPixelSize(int(std::lround(1.25 * font)));
-            p.setFont(big);
+            p.setFont(figureFont(p, 1.25 * font));
             p.drawText(QRectF(0, 0.5 * font, f.width, 1.6 * font), Qt::AlignHCenter | Qt::AlignTop,
                        QString::fromStdString(f.title));
         }

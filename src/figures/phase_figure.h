@@ -4,6 +4,8 @@
 // first chords of one orbit for an inset.
 
 #include "dynamics/long_loop.h"
+#include "figures/colour_maps.h"
+#include "figures/figure_frame.h"
 #include "figures/phase_counts.h"
 
 #include <optional>
@@ -22,10 +24,23 @@ struct PhaseFigure {
     // s from, s to, y from, y to, y in the figure's coordinate (degrees or cos theta).
     std::optional<std::vector<double>> window;
     int width = 1200, height = 900;
+    PrintScale print;
     std::optional<std::string> title; // default "b = 0.5, rr = 2"
     bool cornerCurves = false;
     int jobs = 1;
+    // Orbit colouring: a hit's diameter in points, at least one pixel.
+    double pointSize = 0.5;
+    // Density colouring: the map, its scale and its range; a range not
+    // given is that of the densities drawn.
+    ColourMap colourMap = ColourMap::viridis;
+    bool logarithmic = true;
+    std::optional<double> densityFrom, densityTo;
 };
+
+// The ranges a figure's settings may take, for messages and checks.
+inline constexpr double kLeastPointSize = 0.1, kMostPointSize = 20.0;
+inline constexpr double kLeastFontPoints = 4.0, kMostFontPoints = 36.0;
+inline constexpr int kLeastDpi = 72, kMostDpi = 2400;
 
 // Checks the table, launches, window and size, naming what is wrong; empty when fine.
 std::string phaseFigureProblem(const PhaseFigure& figure);
@@ -40,11 +55,21 @@ struct FigureFrame;
 // The portrait before it is written; `complete` false when stopped.
 FigureFrame phaseFigureFrame(const PhaseFigure& figure, const StopCheck& stop, bool& complete);
 
+// The probability density of each cell per unit area of the (s, cos theta)
+// plane, the coordinates in which the invariant measure is uniform:
+// count / (all counts * area). A cell's area is its extent in s times its
+// extent in cos theta, both within the phase plane (0 <= s <= perimeter), so
+// that a row of degrees has its true extent in cos theta. The same for every
+// resolution, up to the noise of the counts; zero for an empty cell.
+std::vector<double> phaseDensities(const std::vector<std::uint32_t>& counts, const PhaseRaster& raster,
+                                   double perimeter);
+
 struct ChordFigure {
     double b = 0.5, rr = 2.0;
     PhaseStart start;
     long chords = 10;
     int width = 800, height = 800;
+    PrintScale print;
     std::string title; // none by default: insets carry their caption outside
 };
 

@@ -1,6 +1,8 @@
 // The lyapunov and atlas commands as a user runs them, signals included.
 #include "cli_fixture.h"
 
+#include <QImage>
+
 #include <charconv>
 #include <csignal>
 #include <sstream>
@@ -59,6 +61,9 @@ TEST_F(Cli, AtlasBadOptionsNameTheOptionAndWriteNothing)
         {"atlas --b 0.5 --rr 2 stray.csv --out a.csv", "unexpected argument 'stray.csv'"},
         {"atlas --merge a.csv", "option --merge"},
         {"atlas --b 0.1:1:1e-6 --rr 1:100:0.001", "more than ten million tables"},
+        {"atlas --b 0.5 --rr 2 --out a.csv --size 8.6cm,6.4cm", "give --png-dir"},
+        {"atlas --b 0.5 --rr 2 --out a.csv --png-dir maps --cmap jet", "viridis, cividis, magma, grey"},
+        {"atlas --b 0.5 --rr 2 --out a.csv --png-dir maps --size 8.6cm,6.4cm --dpi 5000", "from 72 to 2400"},
     };
     for (const auto& c : cases)
         expectUsageError(c.args, c.message);
@@ -100,6 +105,13 @@ TEST_F(Cli, AtlasHeatMapsOnePerQuantity)
                                         "trace_vertical.png"}));
     for (const std::string& name : files(dir_ / "maps"))
         EXPECT_EQ(slurp(dir_ / "maps" / name).substr(1, 3), "PNG") << name;
+
+    // Drawn again for a journal's column: its pixels at 300 dpi, and the PNG says so.
+    const Result column = run("atlas --map a.csv --png-dir column --size 8.6cm,6.4cm --cmap cividis");
+    ASSERT_EQ(column.code, 0) << column.err;
+    const QImage map(QString::fromStdString((dir_ / "column" / "lambda_max.png").string()));
+    EXPECT_EQ(map.size(), QSize(1016, 756));
+    EXPECT_EQ(map.dotsPerMeterX(), 11811);
 }
 
 

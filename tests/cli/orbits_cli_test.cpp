@@ -1,6 +1,8 @@
 // The orbits, bifurcation and figure --periodic commands as a user runs them.
 #include "cli_fixture.h"
 
+#include <QImage>
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -82,6 +84,8 @@ TEST_F(Cli, OrbitsAndBifurcationRefuseWhatTheEngineCannotHoldAndKeepTheFile)
         {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation 1/3 --figure f.txt --csv keep.csv", "option --figure"},
         {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation 1/3 --figure f.png --trace-range 3,1 --csv keep.csv",
          "option --trace-range"},
+        {"bifurcation --b 0.5 --rr 1:2:0.1 --rotation 1/3 --figure f.png --size 0.1in,1in --csv keep.csv",
+         "from 64 x 64 to 20000 x 20000"},
         {"figure --b 0.5 --rr 2 --orbits-grid 2,2 --bounces 10 --periodic 0 -o f.png", "option --periodic"},
     };
     std::ofstream(dir_ / "keep.csv") << "what was there\n";
@@ -97,12 +101,12 @@ TEST_F(Cli, OrbitsAndBifurcationRefuseWhatTheEngineCannotHoldAndKeepTheFile)
 TEST_F(Cli, BifurcationCurvesStartOnTheOrbitsOfTheFirstTable)
 {
     const Result r = run("bifurcation --b 0.5 --rr 1.5:2.5:0.05 --rotation 1/3 --rotation 1/4 --csv b.csv "
-                         "--figure b.png");
+                         "--figure b.png --size 3.4in,2.5in --dpi 200");
     ASSERT_EQ(r.code, 0) << r.err;
     const auto rows = csvRows(slurp(dir_ / "b.csv"));
     ASSERT_EQ(rows.size(), 1u + 2 * 2 * 21);
     EXPECT_EQ(rows[0], split("b,rr,rotation,curve,found,restarted,trace,residue,class,length,s,theta", ','));
-    EXPECT_TRUE(fs::file_size(dir_ / "b.png") > 0);
+    EXPECT_EQ(QImage(QString::fromStdString((dir_ / "b.png").string())).size(), QSize(680, 500));
 
     const auto orbits = csvRows(run("orbits --b 0.5 --rr 1.5 --max-period 4").out);
     int compared = 0;

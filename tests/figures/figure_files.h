@@ -89,10 +89,11 @@ protected:
         return size;
     }
 
-    // The PDF's first page as poppler draws it, one pixel a point.
-    QImage renderPdf(const std::string& p) const
+    // The PDF's first page as poppler draws it at `dpi`, by default one pixel a point.
+    QImage renderPdf(const std::string& p, int dpi = 72) const
     {
-        command("pdftoppm -r 72 -png -singlefile '" + p + "' '" + path("rendered") + "' 2>/dev/null");
+        command("pdftoppm -r " + std::to_string(dpi) + " -png -singlefile '" + p + "' '" + path("rendered")
+                + "' 2>/dev/null");
         return QImage(QString::fromStdString(path("rendered.png")));
     }
 

@@ -89,8 +89,9 @@ TEST_F(FigureFiles, HeatMapInEveryFormatHasItsSizeAndItsTexts)
         EXPECT_TRUE(texts.count(label)) << label;
 
     writeHeatMap(map, path("map.pdf"), 640, 480);
-    EXPECT_EQ(pdfPageSize(path("map.pdf")), "640 x 480 pts");
-    const QImage rendered = renderPdf(path("map.pdf"));
+    // Without a print size a figure prints at 96 dpi here: its shorter side 5 in long.
+    EXPECT_EQ(pdfPageSize(path("map.pdf")), "480 x 360 pts");
+    const QImage rendered = renderPdf(path("map.pdf"), 96);
     EXPECT_GT(countColour(rendered, kNoValueColour, 12), 640 * 480 / 20);
 }
 

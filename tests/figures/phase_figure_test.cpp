@@ -107,9 +107,11 @@ TEST_F(FigureFiles, VerticalTwoBounceOrbitMarksExactlyTwoPlaces)
         EXPECT_EQ(image.size(), QSize(1200, 900));
         long marked = 0;
         std::set<int> rows;
+        // Orbits are drawn on white; densities mark the cells no orbit visits.
+        const QRgb empty = colouring == PhaseColouring::orbit ? 0xffffff : kNoValueColour & 0xffffff;
         for (int y = a.top; y < a.top + a.height; ++y)
             for (int x = a.left; x < a.left + a.width; ++x)
-                if ((image.pixel(x, y) & 0xffffff) != 0xffffff) {
+                if ((image.pixel(x, y) & 0xffffff) != empty) {
                     ++marked;
                     rows.insert(y);
                 }
@@ -157,8 +159,8 @@ TEST_F(FigureFiles, SvgAndPdfCarryTextAsTextAndShowThePoints)
     EXPECT_GT(colouredPixels(renderSvg(path("orbits.svg")), a), points * 9 / 10);
 
     ASSERT_TRUE(writePhaseFigure(f, path("orbits.pdf")));
-    EXPECT_EQ(pdfPageSize(path("orbits.pdf")), "640 x 480 pts");
-    const QImage rendered = renderPdf(path("orbits.pdf"));
+    EXPECT_EQ(pdfPageSize(path("orbits.pdf")), "480 x 360 pts");
+    const QImage rendered = renderPdf(path("orbits.pdf"), 96);
     ASSERT_EQ(rendered.size(), QSize(640, 480));
     EXPECT_GT(colouredPixels(rendered, a), points * 9 / 10);
     // The points travel as one image at the plot's own resolution.
@@ -179,7 +181,8 @@ TEST_F(FigureFiles, SvgAndPdfCarryTextAsTextAndShowThePoints)
     f.title = "mixed";
     ASSERT_TRUE(writePhaseFigure(f, path("density.svg")));
     const auto densityTexts = svgTexts(path("density.svg"));
-    for (const char* label : {"mixed", "cos \xce\xb8", "visits per pixel", "\xe2\x88\x92" "1.0"})
+    for (const char* label : {"mixed", "cos \xce\xb8", "probability density in (s, cos \xce\xb8)", "no visits",
+                              "\xe2\x88\x92" "1.0"})
         EXPECT_TRUE(densityTexts.count(label)) << label;
 }
 
@@ -316,6 +319,15 @@ TEST(PhaseFigureRequests, ProblemsAreNamedBeforeAnyOrbitRuns)
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.width = 10; }), "");
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.window = std::vector<double>{2, 1, 0, 90}; }), "");
     EXPECT_NE(withFigure([](PhaseFigure& f) { f.window = std::vector<double>{0, 1, 0}; }), "");
+    // How it prints and how its points look.
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.print.dpi = 10; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.print.fontPoints = 2; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.pointSize = 0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.densityFrom = 0.0; }), "");
+    EXPECT_EQ(withFigure([](PhaseFigure& f) { f.logarithmic = false, f.densityFrom = 0.0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.logarithmic = false, f.densityFrom = -1.0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.densityFrom = 2.0, f.densityTo = 1.0; }), "");
+    EXPECT_NE(withFigure([](PhaseFigure& f) { f.densityTo = NAN; }), "");
     // A grid goes where window and phase plane meet; it needs them to meet.
     const auto gridIn = [&](std::vector<double> window) {
         return withFigure([&](PhaseFigure& f) {
