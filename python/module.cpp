@@ -9,8 +9,9 @@
 
 #include <stdexcept>
 
-PYBIND11_MODULE(vellacor, m)
+PYBIND11_MODULE(_vellacor, m)
 {
+    m.attr("__version__") = VELLACOR_VERSION;
     m.doc() = R"doc(Billiards in the circular trapezoid: the engine of Vellacor.
 
 Table(b, rr) builds a table; orbit() runs the bounce map into a numpy array;

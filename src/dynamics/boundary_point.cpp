@@ -83,8 +83,8 @@ void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTh
         st = BilliardState{};
     if (placement != Placement::moved)
         st.arcIndex = 1;
-    if (placement == Placement::launch && s > g.sEnd4)
-        s = std::fmod(s, g.sEnd4);
+    if (placement == Placement::launch)
+        s = launchPosition(g, s);
     st.s0 = s;
     st.cosTheta = cosTheta;
     boundaryPoint(st, g, cosTheta, s);
