@@ -96,7 +96,7 @@ std::vector<PhaseStart> launches(const TableGeometry& g, const std::optional<py:
                     + std::string(degrees ? "180 degrees" : "pi radians") + "; row " + std::to_string(i) + " is ("
                     + std::string(py::str(py::repr(py::float_(s)))) + ", "
                     + std::string(py::str(py::repr(py::float_(theta)))) + ")");
-            all.push_back({launchPosition(g, s), degrees ? theta : toDegrees(theta)});
+            all.push_back({perimeterPosition(g, s), degrees ? theta : toDegrees(theta)});
         }
     }
     if (grid) {

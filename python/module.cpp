@@ -1,6 +1,7 @@
-// The `vellacor` Python module: the engine's table, bounce and analyses over
-// numpy arrays. Only argument checks and conversions live here; every number
-// comes from the same engine calls as the desktop program and vellacor-cli.
+// The compiled core of the `vellacor` Python package: the engine's table,
+// bounce and analyses over numpy arrays. Only argument checks and conversions
+// live here; every number comes from the same engine calls as the desktop
+// program and vellacor-cli. The package's own Python adds the old names.
 
 #include "binding.h"
 

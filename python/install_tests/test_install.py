@@ -14,7 +14,14 @@ from pathlib import Path
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
-LEFT_OUT = shutil.ignore_patterns(".git", "build*", "out*", "tmp*", "*.egg-info", "__pycache__", ".venv")
+ANYWHERE = shutil.ignore_patterns(".git", "*.egg-info", "__pycache__")
+AT_THE_TOP = shutil.ignore_patterns("build*", "out*", "tmp*", ".venv")
+
+
+def left_out(folder, names):
+    """What a fresh clone would not hold: build folders and caches."""
+    top = AT_THE_TOP(folder, names) if Path(folder) == ROOT else set()
+    return set(ANYWHERE(folder, names)) | set(top)
 
 
 def project_version():
@@ -35,7 +42,7 @@ def venv(tmp_path_factory):
     work = Path(os.environ.get("VELLACOR_INSTALL_WORK") or tmp_path_factory.mktemp("work"))
     source = work / "source"
     shutil.rmtree(source, ignore_errors=True)
-    shutil.copytree(ROOT, source, ignore=LEFT_OUT)
+    shutil.copytree(ROOT, source, ignore=left_out)
     env = clean_environment() | {"VELLACOR_CMAKE_BUILD_DIR": str(work / "cmake")}
     env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
     folder = tmp_path_factory.mktemp("venv") / ".venv"

@@ -17,9 +17,9 @@ enum class Placement {
     launch, // kept but for the arc, 1, as a run launches; s0 reduced modulo L
 };
 
-// Perimeter position s as a launch takes it: beyond L, modulo L; L itself
-// stays (corner1 at the end of arc 4).
-inline double launchPosition(const TableGeometry& g, double s) { return s > g.sEnd4 ? std::fmod(s, g.sEnd4) : s; }
+// Perimeter position s as every placement takes it: beyond L, modulo L; L
+// itself stays (corner1 at the end of arc 4).
+inline double perimeterPosition(const TableGeometry& g, double s) { return s > g.sEnd4 ? std::fmod(s, g.sEnd4) : s; }
 
 // The one way to put the ball at perimeter position s (reduced modulo L
 // beyond it) with the direction whose cosine with the tangent is cosTheta;
