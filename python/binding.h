@@ -7,11 +7,13 @@
 #include "geometry/table_geometry.h"
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -106,6 +108,24 @@ inline int intCount(const char* name, std::int64_t value, std::int64_t least = 0
         throw py::value_error(std::string(name) + " must lie between " + std::to_string(least) + " and "
                               + std::to_string(INT32_MAX) + ", not " + std::to_string(value));
     return static_cast<int>(value);
+}
+
+// Pickles (and so copies) a plain record as the tuple of the given members,
+// in order; loading sets them again on a default record.
+template <class Record, class... Members>
+auto picklesAs(Members Record::*... members)
+{
+    return py::pickle([=](const Record& r) { return py::make_tuple(r.*members...); },
+                      [=](const py::tuple& state) {
+                          if (state.size() != sizeof...(Members))
+                              throw std::runtime_error("a pickled state of " + std::to_string(sizeof...(Members))
+                                                       + " values was expected, not "
+                                                       + std::to_string(state.size()));
+                          Record r;
+                          std::size_t i = 0;
+                          ((r.*members = state[i++].template cast<Members>()), ...);
+                          return r;
+                      });
 }
 
 void bindOrbits(py::module_& m);

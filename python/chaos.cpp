@@ -46,7 +46,8 @@ std::vector<double> axisValues(const char* name, const std::vector<double>& valu
 
 const char* const kLyapunovDoc = R"doc(The largest Lyapunov exponent of the orbit launched from the phase point
 (s, theta), by a tangent vector carried along the orbit: `transient` bounces
-to align it, then n (at least 20) bounces in 20 batches. The result holds
+to align it, then `bounces` (at least 20; n is its deprecated old name)
+bounces in 20 batches. The result holds
 exponent (per bounce), stderr (from the spread of the batches), mean_chord
 (mean flight between bounces), exponent_per_length (exponent / mean_chord)
 and bounces: the numbers of `vellacor-cli lyapunov`.
@@ -85,50 +86,79 @@ namespace {
 void bindLyapunov(py::module_& m)
 {
     py::class_<LyapunovEstimate>(m, "Lyapunov", "What lyapunov() measured; see its help.")
-        .def_readonly("exponent", &LyapunovEstimate::lambda, "per bounce")
-        .def_readonly("stderr", &LyapunovEstimate::stderror, "standard error of the exponent")
-        .def_readonly("mean_chord", &LyapunovEstimate::meanFlight, "mean flight between bounces")
-        .def_readonly("exponent_per_length", &LyapunovEstimate::lambdaPerLength, "exponent / mean_chord")
+        .def_readonly("exponent", &LyapunovEstimate::lambda, "the largest Lyapunov exponent, per bounce")
+        .def_readonly("stderr", &LyapunovEstimate::stderror,
+                      "standard error of the exponent from the spread of the 20 batches, per bounce")
+        .def_readonly("mean_chord", &LyapunovEstimate::meanFlight,
+                      "mean flight between bounces, in units of half the bottom side")
+        .def_readonly("exponent_per_length", &LyapunovEstimate::lambdaPerLength,
+                      "exponent / mean_chord: per unit length of flight")
         .def_readonly("bounces", &LyapunovEstimate::bounces, "bounces averaged over")
-        .def("__repr__", [](const LyapunovEstimate& e) {
-            return py::str("Lyapunov(exponent={!r}, stderr={!r}, mean_chord={!r}, exponent_per_length={!r})")
-                .format(e.lambda, e.stderror, e.meanFlight, e.lambdaPerLength);
-        });
+        .def("__repr__",
+             [](const LyapunovEstimate& e) {
+                 return py::str("Lyapunov(exponent={!r}, stderr={!r}, mean_chord={!r}, exponent_per_length={!r}, "
+                                "bounces={!r})")
+                     .format(e.lambda, e.stderror, e.meanFlight, e.lambdaPerLength, e.bounces);
+             })
+        .def(picklesAs<LyapunovEstimate>(&LyapunovEstimate::lambda, &LyapunovEstimate::stderror,
+                                         &LyapunovEstimate::meanFlight, &LyapunovEstimate::lambdaPerLength,
+                                         &LyapunovEstimate::bounces, &LyapunovEstimate::stopped));
 
     m.def(
         "lyapunov",
-        [](const TableGeometry& g, double s, double theta, std::int64_t n, std::int64_t transient, bool degrees) {
+        [](const TableGeometry& g, double s, double theta, std::int64_t bounces, std::int64_t transient,
+           bool degrees) {
             const TypedPoint p = phasePoint(s, theta, degrees, pointRadians);
-            const long bounces = intCount("n", n, kLyapunovBatches);
+            const long counted = intCount("bounces", bounces, kLyapunovBatches);
             const long skipped = intCount("transient", transient);
             BilliardState st;
             placeBall(st, g, p.s, std::cos(p.theta));
             return withoutGil(
-                [&](const StopCheck& stop) { return lyapunovExponent(st, g, bounces, skipped, stop); });
+                [&](const StopCheck& stop) { return lyapunovExponent(st, g, counted, skipped, stop); });
         },
-        "table"_a, "s"_a, "theta"_a, "n"_a = kDefaultLyapunovBounces, "transient"_a = kDefaultLyapunovTransient,
-        py::kw_only(), "degrees"_a = false, kLyapunovDoc);
+        "table"_a, "s"_a, "theta"_a, "bounces"_a = kDefaultLyapunovBounces,
+        "transient"_a = kDefaultLyapunovTransient, py::kw_only(), "degrees"_a = false, kLyapunovDoc);
 }
 
 void bindChaoticFraction(py::module_& m)
 {
     py::class_<ChaosSummary>(m, "ChaoticFraction", "What chaotic_fraction() measured; see its help.")
-        .def_readonly("lambda_max", &ChaosSummary::lambdaMax)
-        .def_readonly("lambda_mean", &ChaosSummary::lambdaMean)
-        .def_readonly("lambda_stderr", &ChaosSummary::lambdaStderr)
-        .def_readonly("chaotic_orbits", &ChaosSummary::chaoticOrbits)
-        .def_readonly("chaotic_fraction", &ChaosSummary::chaoticFraction)
-        .def_readonly("chaotic_fraction_stderr", &ChaosSummary::chaoticFractionStderr)
-        .def_readonly("lambda_per_length", &ChaosSummary::lambdaPerLength)
-        .def_readonly("ks_entropy", &ChaosSummary::ksEntropy)
-        .def_readonly("ks_entropy_per_length", &ChaosSummary::ksEntropyPerLength)
-        .def_readonly("failed_orbits", &ChaosSummary::failedOrbits)
-        .def_readonly("doubtful_orbits", &ChaosSummary::doubtfulOrbits)
-        .def("__repr__", [](const ChaosSummary& c) {
-            return py::str("ChaoticFraction(chaotic_fraction={!r}, chaotic_fraction_stderr={!r}, chaotic_orbits={!r}, "
-                           "lambda_mean={!r})")
-                .format(c.chaoticFraction, c.chaoticFractionStderr, c.chaoticOrbits, c.lambdaMean);
-        });
+        .def_readonly("lambda_max", &ChaosSummary::lambdaMax,
+                      "largest exponent over the start points with one, per bounce")
+        .def_readonly("lambda_mean", &ChaosSummary::lambdaMean,
+                      "mean exponent of the chaotic orbits (0 when none), per bounce")
+        .def_readonly("lambda_stderr", &ChaosSummary::lambdaStderr, "standard error of lambda_mean, per bounce")
+        .def_readonly("chaotic_orbits", &ChaosSummary::chaoticOrbits,
+                      "start points whose exponent exceeds the threshold")
+        .def_readonly("chaotic_fraction", &ChaosSummary::chaoticFraction,
+                      "chaotic_orbits over the start points with an exponent; no unit, 0 ... 1")
+        .def_readonly("chaotic_fraction_stderr", &ChaosSummary::chaoticFractionStderr,
+                      "error of chaotic_fraction: the spread between batches with the share of doubtful orbits")
+        .def_readonly("lambda_per_length", &ChaosSummary::lambdaPerLength,
+                      "mean over the chaotic orbits of exponent / mean flight, per unit length")
+        .def_readonly("ks_entropy", &ChaosSummary::ksEntropy,
+                      "Kolmogorov-Sinai entropy: chaotic_fraction x lambda_mean, per bounce")
+        .def_readonly("ks_entropy_per_length", &ChaosSummary::ksEntropyPerLength,
+                      "ks_entropy / (pi A / L), the mean free path: per unit length")
+        .def_readonly("failed_orbits", &ChaosSummary::failedOrbits,
+                      "start points whose orbit grazed the wall, left out")
+        .def_readonly("doubtful_orbits", &ChaosSummary::doubtfulOrbits,
+                      "start points whose class the batches do not settle")
+        .def("__repr__",
+             [](const ChaosSummary& c) {
+                 return py::str("ChaoticFraction(chaotic_fraction={!r}, chaotic_fraction_stderr={!r}, "
+                                "chaotic_orbits={!r}, lambda_max={!r}, lambda_mean={!r}, lambda_stderr={!r}, "
+                                "lambda_per_length={!r}, ks_entropy={!r}, ks_entropy_per_length={!r}, "
+                                "failed_orbits={!r}, doubtful_orbits={!r})")
+                     .format(c.chaoticFraction, c.chaoticFractionStderr, c.chaoticOrbits, c.lambdaMax,
+                             c.lambdaMean, c.lambdaStderr, c.lambdaPerLength, c.ksEntropy, c.ksEntropyPerLength,
+                             c.failedOrbits, c.doubtfulOrbits);
+             })
+        .def(picklesAs<ChaosSummary>(&ChaosSummary::lambdaMax, &ChaosSummary::lambdaMean, &ChaosSummary::lambdaStderr,
+                                     &ChaosSummary::chaoticOrbits, &ChaosSummary::chaoticFraction,
+                                     &ChaosSummary::chaoticFractionStderr, &ChaosSummary::lambdaPerLength,
+                                     &ChaosSummary::ksEntropy, &ChaosSummary::ksEntropyPerLength,
+                                     &ChaosSummary::failedOrbits, &ChaosSummary::doubtfulOrbits));
 
     m.def(
         "chaotic_fraction",
@@ -145,12 +175,21 @@ void bindTwoBounceOrbits(py::module_& m)
 {
     py::class_<TwoBounceOrbit>(m, "TwoBounceOrbit", "A period-2 orbit at theta = 90 degrees: its start s, "
                                                     "its chord and the trace of its monodromy matrix.")
-        .def_readonly("s", &TwoBounceOrbit::s)
-        .def_readonly("chord", &TwoBounceOrbit::chord)
-        .def_readonly("trace", &TwoBounceOrbit::trace)
-        .def("__repr__", [](const TwoBounceOrbit& o) {
-            return py::str("TwoBounceOrbit(s={!r}, chord={!r}, trace={!r})").format(o.s, o.chord, o.trace);
-        });
+        .def_readonly("s", &TwoBounceOrbit::s, "perimeter position of its first hit, where theta = pi/2")
+        .def_readonly("chord", &TwoBounceOrbit::chord, "its length as flown, in units of half the bottom side")
+        .def_readonly("trace", &TwoBounceOrbit::trace, "trace of its monodromy matrix over two bounces; no unit")
+        .def("__repr__",
+             [](const TwoBounceOrbit& o) {
+                 return py::str("TwoBounceOrbit(s={!r}, chord={!r}, trace={!r})").format(o.s, o.chord, o.trace);
+             })
+        .def(py::pickle(
+            [](const TwoBounceOrbit& o) { return py::make_tuple(o.s, o.chord, o.trace, o.arcs[0], o.arcs[1]); },
+            [](const py::tuple& state) {
+                if (state.size() != 5)
+                    throw std::runtime_error("a pickled TwoBounceOrbit is (s, chord, trace, arc, arc)");
+                return TwoBounceOrbit{state[0].cast<double>(), state[1].cast<double>(), state[2].cast<double>(),
+                                      {state[3].cast<int>(), state[4].cast<int>()}};
+            }));
 
     m.def(
         "two_bounce_traces",

@@ -1,6 +1,7 @@
-// The `vellacor` Python module: the engine's table, bounce and analyses over
-// numpy arrays. Only argument checks and conversions live here; every number
-// comes from the same engine calls as the desktop program and vellacor-cli.
+// The compiled core of the `vellacor` Python package: the engine's table,
+// bounce and analyses over numpy arrays. Only argument checks and conversions
+// live here; every number comes from the same engine calls as the desktop
+// program and vellacor-cli. The package's own Python adds the old names.
 
 #include "binding.h"
 
@@ -9,8 +10,9 @@
 
 #include <stdexcept>
 
-PYBIND11_MODULE(vellacor, m)
+PYBIND11_MODULE(_vellacor, m)
 {
+    m.attr("__version__") = VELLACOR_VERSION;
     m.doc() = R"doc(Billiards in the circular trapezoid: the engine of Vellacor.
 
 Table(b, rr) builds a table; orbit() runs the bounce map into a numpy array;

@@ -45,6 +45,7 @@ struct StartState {
 
 // What the periodic-orbit analysis found, in Python's terms.
 struct PeriodicResult {
+    bool found = false;
     std::optional<int> period;
     std::optional<std::tuple<int, int, int>> counts;
     std::optional<double> trace, m11, m12, m21, m22;
@@ -59,6 +60,7 @@ PeriodicResult periodicResult(const PeriodicOrbit& orbit)
     if (orbit.searched)
         r.counts = std::make_tuple(orbit.counts[0], orbit.counts[1], orbit.counts[2]);
     r.text = periodicOrbitText(orbit, '.');
+    r.found = orbit.returned;
     if (orbit.period == kNoPeriod)
         return r;
     const MonodromyMatrix& m = orbit.monodromy.m;
@@ -91,24 +93,27 @@ PeriodicOrbit analyse(BilliardState& st, const TableGeometry& g, double s, doubl
 const char* const kTableDoc = R"doc(Table(b, rr)
 
 The circular trapezoid: the trapezoid with bottom 2, legs 2 and top 2b whose
-sides are circular arcs meeting with a common tangent. b lies in (0, 1]
-(0 a triangle, 1 a square); rr >= 1 is the ratio of the side-arc radius to the
-bottom-arc radius (1 the circle through the corners).
+sides are circular arcs meeting with a common tangent. b lies in
+[0.001, 1] (towards 0 a triangle, 1 a square); rr in [1, 1e9] is the ratio of
+the side-arc radius to the bottom-arc radius (1 the circle through the corners).
 
 Every field of the built table is a read-only attribute: b, rr, the angles
 alpha, delta, sideHalfAngle, bottomHalfAngle, legTilt (radians), the corners
 corner1 ... corner4 as (x, y) (corner1 top right, counterclockwise), the arc
 centres and radii x1, y1, r (top), x2, y2, R8 (left), x3, y3, R (bottom),
 x4, y4 (right, radius R8), and the perimeter breakpoints sEnd1 ... sEnd4;
-perimeter is sEnd4. s = 0 at corner1 and grows counterclockwise.
+perimeter is sEnd4. Lengths are in units of half the bottom side. s = 0 at
+corner1 and grows counterclockwise.
 
+Tables pickle as (b, rr) and are built again on loading.
 Raises ValueError when b or rr lies outside its range.)doc";
 
 const char* const kOrbitDoc = R"doc(Launches the ball from perimeter position s (>= 0, taken modulo the
 perimeter) at angle theta to the tangent (radians, or degrees with
-degrees=True; strictly between 0 and pi) and runs n bounces.
+degrees=True; strictly between 0 and pi) and runs `bounces` bounces (n is
+its deprecated old name).
 
-Returns a float64 array of shape (n, 4): hit x, hit y, s and theta (radians)
+Returns a float64 array of shape (bounces, 4): hit x, hit y, s and theta (radians)
 of each bounce, exactly the values that the run data file "adat.dat" of the
 desktop program and `vellacor-cli trace` print for the same launch.
 
@@ -120,15 +125,21 @@ the ball is bounced from the point until x, y, vx and vy all come back within
 largest common divisor of the returns. A positive `period` skips the search.
 Then the linearised map is multiplied over one period.
 
-The result has period (None when none was found), counts (the three return
-counts, None for a typed period), trace, m11, m12, m21, m22 of the
+The result has found, period (None when none was found), counts (the three
+return counts, None for a typed period), trace, m11, m12, m21, m22 of the
 monodromy matrix, stability ("hiperbolic", "parabolic", "elliptic", or None
 where it is undefined), grazes (a bounce of the period ran along the wall)
-and text (the label the desktop program shows, '.' as the decimal point).)doc";
+and text (the label the desktop program shows, '.' as the decimal point).
+
+period and counts are the desktop program's reading: the largest common
+divisor of the returns that were met, so a chaotic orbit that comes near its
+start once in 1000 bounces may read period=1. found tells a real return: True
+only when the ball, `period` bounces after the phase point, is back within
+`tolerance` of it in x, y, vx and vy.)doc";
 
 const char* const kGrowthDoc = R"doc(The growth series that follows the periodic-orbit analysis at (s, theta):
 from where the analysis left the ball (see periodic()), `blocks` blocks of
-`block_size` bounces; value m is ln |trace| of the linearised map over the
+`block_size` (at least 1) bounces; value m is ln |trace| of the linearised map over the
 first m blocks. Returns a float64 array of length `blocks`; element m - 1 is
 the value that "adat2.dat" (and `vellacor-cli analyse`) writes for block m.
 A block whose trace is 0 or not finite holds -inf, inf or nan; the file
@@ -145,18 +156,21 @@ void bindStartState(py::module_& m)
     py::class_<StartState>(m, "StartState", "Where a launch puts the ball: perimeter position s (reduced modulo "
                                             "the perimeter), theta (radians), the point x, y, the unit direction "
                                             "vx, vy and the unit tangent tx, ty towards growing s.")
-        .def_readonly("s", &StartState::s)
-        .def_readonly("theta", &StartState::theta)
-        .def_readonly("x", &StartState::x)
-        .def_readonly("y", &StartState::y)
-        .def_readonly("vx", &StartState::vx)
-        .def_readonly("vy", &StartState::vy)
-        .def_readonly("tx", &StartState::tx)
-        .def_readonly("ty", &StartState::ty)
-        .def("__repr__", [](const StartState& st) {
-            return py::str("StartState(s={!r}, theta={!r}, x={!r}, y={!r}, vx={!r}, vy={!r})")
-                .format(st.s, st.theta, st.x, st.y, st.vx, st.vy);
-        });
+        .def_readonly("s", &StartState::s, "perimeter position of the launch, in [0, perimeter)")
+        .def_readonly("theta", &StartState::theta, "angle to the tangent towards growing s, radians")
+        .def_readonly("x", &StartState::x, "x of the launch point, in units of half the bottom side")
+        .def_readonly("y", &StartState::y, "y of the launch point, in units of half the bottom side")
+        .def_readonly("vx", &StartState::vx, "x of the unit direction of flight")
+        .def_readonly("vy", &StartState::vy, "y of the unit direction of flight")
+        .def_readonly("tx", &StartState::tx, "x of the unit tangent towards growing s")
+        .def_readonly("ty", &StartState::ty, "y of the unit tangent towards growing s")
+        .def("__repr__",
+             [](const StartState& st) {
+                 return py::str("StartState(s={!r}, theta={!r}, x={!r}, y={!r}, vx={!r}, vy={!r}, tx={!r}, ty={!r})")
+                     .format(st.s, st.theta, st.x, st.y, st.vx, st.vy, st.tx, st.ty);
+             })
+        .def(picklesAs<StartState>(&StartState::s, &StartState::theta, &StartState::x, &StartState::y,
+                                   &StartState::vx, &StartState::vy, &StartState::tx, &StartState::ty));
 }
 
 void bindTable(py::module_& m)
@@ -166,28 +180,49 @@ void bindTable(py::module_& m)
     const struct {
         const char* name;
         double TableGeometry::*field;
+        const char* doc;
     } fields[] = {
-        {"b", &TableGeometry::b}, {"rr", &TableGeometry::rr}, {"alpha", &TableGeometry::alpha},
-        {"delta", &TableGeometry::delta}, {"sideHalfAngle", &TableGeometry::sideHalfAngle},
-        {"bottomHalfAngle", &TableGeometry::bottomHalfAngle}, {"legTilt", &TableGeometry::legTilt},
-        {"x1", &TableGeometry::x1}, {"y1", &TableGeometry::y1}, {"r", &TableGeometry::r},
-        {"x2", &TableGeometry::x2}, {"y2", &TableGeometry::y2}, {"R8", &TableGeometry::R8},
-        {"x3", &TableGeometry::x3}, {"y3", &TableGeometry::y3}, {"R", &TableGeometry::R},
-        {"x4", &TableGeometry::x4}, {"y4", &TableGeometry::y4}, {"sEnd1", &TableGeometry::sEnd1},
-        {"sEnd2", &TableGeometry::sEnd2}, {"sEnd3", &TableGeometry::sEnd3}, {"sEnd4", &TableGeometry::sEnd4},
+        {"b", &TableGeometry::b, "half the top side, the x of corner1; no unit (the bottom side is 2)"},
+        {"rr", &TableGeometry::rr, "R8 / R, the side-arc radius over the bottom-arc radius; no unit"},
+        {"alpha", &TableGeometry::alpha, "interior angle of the trapezoid at its bottom corners, radians"},
+        {"delta", &TableGeometry::delta, "half the angle the top arc subtends at its centre, radians"},
+        {"sideHalfAngle", &TableGeometry::sideHalfAngle, "alpha - delta: half the angle of each side arc, radians"},
+        {"bottomHalfAngle", &TableGeometry::bottomHalfAngle, "half the angle of the bottom arc, radians"},
+        {"legTilt", &TableGeometry::legTilt, "pi/2 - alpha: the legs' tilt from the vertical, radians"},
+        {"x1", &TableGeometry::x1, "x of the top arc's centre (0), in units of half the bottom side"},
+        {"y1", &TableGeometry::y1, "y of the top arc's centre, in units of half the bottom side"},
+        {"r", &TableGeometry::r, "radius of the top arc, in units of half the bottom side"},
+        {"x2", &TableGeometry::x2, "x of the left arc's centre, in units of half the bottom side"},
+        {"y2", &TableGeometry::y2, "y of the left arc's centre, in units of half the bottom side"},
+        {"R8", &TableGeometry::R8, "radius of the two side arcs, in units of half the bottom side"},
+        {"x3", &TableGeometry::x3, "x of the bottom arc's centre (0), in units of half the bottom side"},
+        {"y3", &TableGeometry::y3, "y of the bottom arc's centre, in units of half the bottom side"},
+        {"R", &TableGeometry::R, "radius of the bottom arc, in units of half the bottom side"},
+        {"x4", &TableGeometry::x4, "x of the right arc's centre (-x2), in units of half the bottom side"},
+        {"y4", &TableGeometry::y4, "y of the right arc's centre (y2), in units of half the bottom side"},
+        {"sEnd1", &TableGeometry::sEnd1, "perimeter position of corner2, where the top arc ends; a length"},
+        {"sEnd2", &TableGeometry::sEnd2, "perimeter position of corner3, where the left arc ends; a length"},
+        {"sEnd3", &TableGeometry::sEnd3, "perimeter position of corner4, where the bottom arc ends; a length"},
+        {"sEnd4", &TableGeometry::sEnd4, "the perimeter length L, where the right arc ends at corner1"},
     };
     for (const auto& f : fields)
-        table.def_readonly(f.name, f.field);
+        table.def_readonly(f.name, f.field, f.doc);
     const struct {
         const char* name;
         Point TableGeometry::*corner;
-    } corners[] = {{"corner1", &TableGeometry::corner1}, {"corner2", &TableGeometry::corner2},
-                   {"corner3", &TableGeometry::corner3}, {"corner4", &TableGeometry::corner4}};
+        const char* doc;
+    } corners[] = {{"corner1", &TableGeometry::corner1, "(x, y) of the top right corner, where s = 0"},
+                   {"corner2", &TableGeometry::corner2, "(x, y) of the top left corner, at s = sEnd1"},
+                   {"corner3", &TableGeometry::corner3, "(x, y) of the bottom left corner, at s = sEnd2"},
+                   {"corner4", &TableGeometry::corner4, "(x, y) of the bottom right corner, at s = sEnd3"}};
     for (const auto& c : corners)
-        table.def_property_readonly(c.name, [corner = c.corner](const TableGeometry& g) {
-            return py::make_tuple((g.*corner).x, (g.*corner).y);
-        });
-    table.def_property_readonly("perimeter", &TableGeometry::perimeter, "The perimeter length L = sEnd4.")
+        table.def_property_readonly(
+            c.name,
+            [corner = c.corner](const TableGeometry& g) { return py::make_tuple((g.*corner).x, (g.*corner).y); },
+            c.doc);
+    table
+        .def_property_readonly("perimeter", &TableGeometry::perimeter,
+                               "The perimeter length L = sEnd4, in units of half the bottom side.")
         .def(
             "point",
             [](const TableGeometry& g, double s) {
@@ -208,41 +243,65 @@ void bindTable(py::module_& m)
             "s"_a, "theta"_a, py::kw_only(), "degrees"_a = false,
             "The start state of a run from perimeter position s at "
             "angle theta to the tangent (radians, or degrees with degrees=True), as orbit() starts it.")
-        .def("__repr__", [](const TableGeometry& g) { return py::str("Table(b={!r}, rr={!r})").format(g.b, g.rr); });
+        .def("__repr__", [](const TableGeometry& g) { return py::str("Table(b={!r}, rr={!r})").format(g.b, g.rr); })
+        .def(py::pickle([](const TableGeometry& g) { return py::make_tuple(g.b, g.rr); },
+                        [](const py::tuple& state) {
+                            if (state.size() != 2)
+                                throw std::runtime_error("a pickled Table is (b, rr)");
+                            return makeTable(state[0].cast<double>(), state[1].cast<double>());
+                        }));
 }
 
 void bindOrbit(py::module_& m)
 {
     m.def(
         "orbit",
-        [](const TableGeometry& g, double s, double theta, std::int64_t n, bool degrees) {
+        [](const TableGeometry& g, double s, double theta, std::int64_t bounces, bool degrees) {
             BilliardState st = launched(g, phasePoint(s, theta, degrees, launchRadians));
-            checkCount("n", n);
-            py::array_t<double> rows({n, std::int64_t{4}});
+            checkCount("bounces", bounces);
+            py::array_t<double> rows({bounces, std::int64_t{4}});
             double* out = rows.mutable_data();
-            withoutGil([&](const StopCheck& stop) { return orbitRows(st, g, n, out, stop); });
+            withoutGil([&](const StopCheck& stop) { return orbitRows(st, g, bounces, out, stop); });
             return rows;
         },
-        "table"_a, "s"_a, "theta"_a, "n"_a, py::kw_only(), "degrees"_a = false, kOrbitDoc);
+        "table"_a, "s"_a, "theta"_a, "bounces"_a, py::kw_only(), "degrees"_a = false, kOrbitDoc);
 }
 
 void bindPeriodicAnalysis(py::module_& m)
 {
-    py::class_<PeriodicResult>(m, "PeriodicOrbit", "What periodic() found: period, counts, trace, m11, m12, m21, m22, stability, grazes, text.")
-        .def_readonly("period", &PeriodicResult::period)
-        .def_readonly("counts", &PeriodicResult::counts)
-        .def_readonly("trace", &PeriodicResult::trace)
-        .def_readonly("m11", &PeriodicResult::m11)
-        .def_readonly("m12", &PeriodicResult::m12)
-        .def_readonly("m21", &PeriodicResult::m21)
-        .def_readonly("m22", &PeriodicResult::m22)
-        .def_readonly("stability", &PeriodicResult::stability)
-        .def_readonly("grazes", &PeriodicResult::grazes)
-        .def_readonly("text", &PeriodicResult::text)
-        .def("__repr__", [](const PeriodicResult& r) {
-            return py::str("PeriodicOrbit(period={!r}, counts={!r}, trace={!r}, stability={!r})")
-                .format(r.period, r.counts, r.trace, r.stability);
-        });
+    py::class_<PeriodicResult>(m, "PeriodicOrbit", "What periodic() found: found, period, counts, trace, m11, m12, "
+                                                   "m21, m22, stability, grazes, text; see periodic().")
+        .def_readonly("found", &PeriodicResult::found,
+                      "True when the ball came back within the tolerance of the phase point after `period` "
+                      "bounces; False when no such return was met (period and counts still hold the desktop's "
+                      "reading)")
+        .def_readonly("period", &PeriodicResult::period,
+                      "the period in bounces: the searched common divisor of the returns, or the typed one; "
+                      "None when no search met a return")
+        .def_readonly("counts", &PeriodicResult::counts,
+                      "the bounces of the three return searches (1000: ran out), None for a typed period")
+        .def_readonly("trace", &PeriodicResult::trace, "m11 + m22; no unit; None without a period")
+        .def_readonly("m11", &PeriodicResult::m11, "monodromy matrix entry; no unit")
+        .def_readonly("m12", &PeriodicResult::m12, "monodromy matrix entry, per unit length")
+        .def_readonly("m21", &PeriodicResult::m21, "monodromy matrix entry, a length")
+        .def_readonly("m22", &PeriodicResult::m22, "monodromy matrix entry; no unit")
+        .def_readonly("stability", &PeriodicResult::stability,
+                      "\"hiperbolic\" (|trace| > 2), \"parabolic\" (= 2), \"elliptic\" (< 2), or None where the "
+                      "trace is undefined")
+        .def_readonly("grazes", &PeriodicResult::grazes, "a bounce of the period ran along the wall")
+        .def_readonly("text", &PeriodicResult::text,
+                      "the label the desktop program shows, '.' as the decimal point")
+        .def("__repr__",
+             [](const PeriodicResult& r) {
+                 return py::str("PeriodicOrbit(found={!r}, period={!r}, counts={!r}, trace={!r}, m11={!r}, "
+                                "m12={!r}, m21={!r}, m22={!r}, stability={!r}, grazes={!r})")
+                     .format(r.found, r.period, r.counts, r.trace, r.m11, r.m12, r.m21, r.m22, r.stability,
+                             r.grazes);
+             })
+        .def(picklesAs<PeriodicResult>(&PeriodicResult::found, &PeriodicResult::period, &PeriodicResult::counts,
+                                       &PeriodicResult::trace, &PeriodicResult::m11, &PeriodicResult::m12,
+                                       &PeriodicResult::m21, &PeriodicResult::m22, &PeriodicResult::stability,
+                                       &PeriodicResult::grazes, &PeriodicResult::text));
 
     m.def(
         "periodic",
@@ -257,7 +316,7 @@ void bindPeriodicAnalysis(py::module_& m)
         "growth_series",
         [](const TableGeometry& g, double s, double theta, std::int64_t blockSize, std::int64_t blocks,
            double tolerance, std::int64_t period, bool degrees) {
-            const int size = intCount("block_size", blockSize);
+            const int size = intCount("block_size", blockSize, 1);
             const int count = intCount("blocks", blocks);
             BilliardState st;
             const PeriodicOrbit orbit = analyse(st, g, s, theta, tolerance, period, degrees);

@@ -32,7 +32,7 @@ run figure-png "$cli" figure --b 0.7 --rr 1.5 --orbits-grid 4,4 --bounces 20000 
 run figure-svg "$cli" figure --b 0.9 --rr 1.2 --orbits-grid 4,3 --bounces 2000 --corners -o f.svg
 run figure-pdf "$cli" figure --b 0.5 --rr 2 --orbit 1,45 --chords 12 -o f.pdf
 if [ -d "$build/python" ]; then
-  for example in "$root"/python/examples/*.py; do
+  for example in "$root"/examples/*.py; do
     run "python-$(basename "$example" .py)" env PYTHONPATH="$build/python" /usr/bin/python3 "$example" .
   done
 fi

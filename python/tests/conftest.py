@@ -7,9 +7,10 @@ import vellacor
 
 
 def cli_path():
-    # ctest names the binary; run by hand, it lies beside the module's build folder.
+    # ctest names the binary; run by hand, it lies in the build folder that
+    # holds build/python/vellacor.
     env = os.environ.get("VELLACOR_CLI")
-    return Path(env) if env else Path(vellacor.__file__).resolve().parent.parent / "src" / "cli" / "vellacor-cli"
+    return Path(env) if env else Path(vellacor.__file__).resolve().parents[2] / "src" / "cli" / "vellacor-cli"
 
 
 @pytest.fixture(scope="session")

@@ -17,7 +17,7 @@ LAUNCHES = [(0.5, 2.0, 1.0, 45.0, 100_000), (0.25, 11.95, 2.5, 12.5, 50_000), (1
 
 @pytest.mark.parametrize("b, rr, s, degrees, n", LAUNCHES)
 def test_lyapunov_equals_the_lyapunov_command(cli, b, rr, s, degrees, n):
-    e = vellacor.lyapunov(vellacor.Table(b, rr), s, degrees, n=n, degrees=True)
+    e = vellacor.lyapunov(vellacor.Table(b, rr), s, degrees, bounces=n, degrees=True)
     printed = cli("lyapunov", "--b", b, "--rr", rr, "--distance", s, "--angle", degrees, "--bounces", n)
     assert printed.splitlines() == [
         f"lambda {number(e.exponent)}", f"stderr {number(e.stderr)}", f"mean_flight {number(e.mean_chord)}",
@@ -25,8 +25,8 @@ def test_lyapunov_equals_the_lyapunov_command(cli, b, rr, s, degrees, n):
 
 
 def test_lyapunov_tells_the_circle_from_a_chaotic_table():
-    circle = vellacor.lyapunov(vellacor.Table(1.0, 1.0), 0.3, 1.2, n=200_000)
-    chaotic = vellacor.lyapunov(vellacor.Table(0.5, 2.0), 1.0, 0.8, n=200_000)
+    circle = vellacor.lyapunov(vellacor.Table(1.0, 1.0), 0.3, 1.2, bounces=200_000)
+    chaotic = vellacor.lyapunov(vellacor.Table(0.5, 2.0), 1.0, 0.8, bounces=200_000)
     assert abs(circle.exponent) < 1e-3
     assert chaotic.exponent > 0.1 and chaotic.stderr < chaotic.exponent / 10
     # Every chord of the circle with radius R at angle theta has length 2 R sin(theta).
@@ -85,7 +85,7 @@ def test_chaotic_fraction_and_two_bounce_traces_are_the_atlas_row():
 
 TABLE = vellacor.Table(0.5, 2.0)
 BAD_ARGUMENTS = [
-    ("n", lambda: vellacor.lyapunov(TABLE, 1.0, 1.0, n=19)),
+    ("bounces", lambda: vellacor.lyapunov(TABLE, 1.0, 1.0, bounces=19)),
     ("transient", lambda: vellacor.lyapunov(TABLE, 1.0, 1.0, transient=-1)),
     ("theta", lambda: vellacor.lyapunov(TABLE, 1.0, 0.0)),
     ("s", lambda: vellacor.lyapunov(TABLE, -1.0, 1.0)),

@@ -136,9 +136,11 @@ def test_growth_series_on_a_periodic_orbit_follows_the_powers_of_its_monodromy()
     np.testing.assert_allclose(values, expected, rtol=1e-6)
 
 
-def test_growth_series_of_empty_blocks_stays_at_ln2():
-    values = vellacor.growth_series(vellacor.Table(0.5, 2.0), 1.0, 1.0, block_size=0, blocks=5)
-    assert list(values) == [math.log(2)] * 5
+def test_growth_series_refuses_empty_blocks_but_not_an_empty_series():
+    # A block of no bounces would hold the identity: ln 2 in every block, a
+    # number that looks like a measurement.
+    with pytest.raises(ValueError, match="^block_size must lie between 1 and"):
+        vellacor.growth_series(vellacor.Table(0.5, 2.0), 1.0, 1.0, block_size=0, blocks=5)
     assert vellacor.growth_series(vellacor.Table(0.5, 2.0), 1.0, 1.0, blocks=0).shape == (0,)
 
 
@@ -177,7 +179,7 @@ BAD_ARGUMENTS = [
     ("theta", lambda: vellacor.orbit(TABLE, 1.0, math.pi, 10)),
     ("theta", lambda: vellacor.orbit(TABLE, 1.0, 180.0, 10, degrees=True)),
     ("theta", lambda: TABLE.launch(1.0, -0.5)),
-    ("n", lambda: vellacor.orbit(TABLE, 1.0, 1.0, -1)),
+    ("bounces", lambda: vellacor.orbit(TABLE, 1.0, 1.0, -1)),
     ("tolerance", lambda: vellacor.periodic(TABLE, 1.0, 1.0, tolerance=-0.1)),
     ("period", lambda: vellacor.periodic(TABLE, 1.0, 1.0, period=-2)),
     ("theta", lambda: vellacor.growth_series(TABLE, 1.0, 0.0)),

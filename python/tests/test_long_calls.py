@@ -9,7 +9,7 @@ import vellacor
 
 # Each call would run for many seconds; SIGINT arrives once the call is under
 # way, seen as the main thread's innermost Python frame being the lambda that
-# makes it.
+# makes it (or the package's own Python over the compiled call).
 INTERRUPTED = textwrap.dedent("""
     import os, signal, sys, threading
     import vellacor
@@ -18,14 +18,19 @@ INTERRUPTED = textwrap.dedent("""
         "orbit": lambda: vellacor.orbit(table, 1.0, 0.7, 60_000_000),
         "growth_series": lambda: vellacor.growth_series(table, 1.0, 0.7, block_size=1000, blocks=1_000_000),
         "periodic": lambda: vellacor.periodic(table, 1.0, 0.7, period=2_000_000_000),
-        "lyapunov": lambda: vellacor.lyapunov(table, 1.0, 0.7, n=1_000_000_000),
+        "lyapunov": lambda: vellacor.lyapunov(table, 1.0, 0.7, bounces=1_000_000_000),
         "atlas": lambda: vellacor.atlas([0.5, 0.7, 0.9], [2.0, 3.0], bounces=50_000_000, jobs=2),
         "density": lambda: vellacor.density(table, [(1.0, 0.7), (2.0, 1.0)], 500_000_000, 100, 100, jobs=2),
     }
     main = threading.main_thread().ident
 
+    def under_way():
+        # The lambda, or the package's layer over the compiled call, waits on it.
+        code = sys._current_frames()[main].f_code
+        return code.co_name == "<lambda>" or code.co_filename == vellacor.__file__
+
     def interrupt_once_under_way():
-        while sys._current_frames()[main].f_code.co_name != "<lambda>":
+        while not under_way():
             threading.Event().wait(0.001)
         os.kill(os.getpid(), signal.SIGINT)
 

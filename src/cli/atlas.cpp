@@ -18,16 +18,19 @@
 
 namespace {
 
-long positiveCount(const Options& options, const char* name, long fallback, long least)
+long positiveCount(const Options& options, const QString& name, long fallback, long least)
 {
     if (!options.isSet(name))
         return fallback;
     const long n = options.integer(name);
     if (n < least)
-        throw UsageError("option --" + std::string(name) + ": '" + options.text(name).toStdString()
+        throw UsageError("option --" + name.toStdString() + ": '" + options.text(name).toStdString()
                          + "' must be at least " + std::to_string(least));
     return n;
 }
+
+// One name for start points with Python's start_points; older scripts say --ics.
+const QStringList kStartPointsNames{"start-points", "ics"};
 
 // A std::invalid_argument of the engine's checks, as the option it came from.
 template <class F>
@@ -241,7 +244,8 @@ QList<QCommandLineOption> atlasOptions()
     return QList<QCommandLineOption>{
         valueOption("b", "b values: first:last:step, or one value", "A:B:STEP"),
         valueOption("rr", "rr values: first:last:step, or one value", "C:D:STEP"),
-        valueOption("ics", "start points per table, at least 16 (default 256)", "K"),
+        QCommandLineOption(kStartPointsNames, "start points per table, at least 16 (default 256); --ics is its old name",
+                           "K"),
         valueOption("bounces", "bounces per start point (default 20000)", "N"),
         valueOption("cells", "no longer used: the chaotic fraction counts start points, not cells", "C"),
         valueOption("threshold", "exponent per bounce above which an orbit is chaotic, at least 0 (default 0.003)",
@@ -282,9 +286,10 @@ int runAtlas(const Options& options)
     ChaosSettings settings;
     if (options.isSet("cells"))
         throw UsageError("option --cells: the chaotic fraction is now the share of chaotic start points, which "
-                         "counts no cells; leave the option out (more --ics make it finer)");
+                         "counts no cells; leave the option out (more --start-points make it finer)");
+    const QString startPoints = options.spelling(kStartPointsNames);
     settings.startPoints = static_cast<int>(
-        positiveCount(options, "ics", settings.startPoints, 2 * kFractionBatches));
+        positiveCount(options, startPoints, settings.startPoints, 2 * kFractionBatches));
     settings.bounces = positiveCount(options, "bounces", settings.bounces, kLyapunovBatches);
     if (options.isSet("threshold")) {
         settings.threshold = options.real("threshold");
@@ -307,7 +312,7 @@ int runAtlas(const Options& options)
 
     const AtlasMemory memory = atlasMemory(grid, settings);
     const int jobs = jobsWithinMemory(jobsOption(options), memory.fixed, memory.perJob, memoryLimitOption(options),
-                                      "give fewer --ics");
+                                      "give fewer --" + startPoints.toStdString());
     const AtlasRunResult result = writeAtlas(out, grid, settings, shard, jobs, resume, interruptCheck(), showProgress,
                                              options.isSet("no-lock") ? AtlasLocking::Optional : AtlasLocking::Required);
     if (result.stopped)

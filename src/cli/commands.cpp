@@ -85,6 +85,18 @@ QString Options::text(const QString& name) const
     return required(name);
 }
 
+QString Options::spelling(const QStringList& names) const
+{
+    QStringList used;
+    for (const QString& typed : parser_.optionNames())
+        if (names.contains(typed) && !used.contains(typed))
+            used << typed;
+    if (used.size() > 1)
+        throw UsageError("option --" + used[0].toStdString() + " and --" + used[1].toStdString()
+                         + " are one option: give only one of them");
+    return used.isEmpty() ? names.first() : used.first();
+}
+
 QStringList Options::texts(const QString& name) const
 {
     return known_.contains(name) ? parser_.values(name) : QStringList();

@@ -42,6 +42,9 @@ public:
     std::string boxText(const QString& name) const;
     // The arguments after the options, for commands that take files.
     QStringList positional() const { return parser_.positionalArguments(); }
+    // Which of an option's names the command line used, for its messages
+    // (the first when none); UsageError when it used more than one.
+    QString spelling(const QStringList& names) const;
 
 private:
     QString required(const QString& name) const;

@@ -3,6 +3,8 @@
 #include "dynamics/billiard_state.h"
 #include "geometry/table_geometry.h"
 
+#include <cmath>
+
 // Puts the ball at perimeter position s (reduced modulo L when beyond it) with
 // the direction whose cosine with the tangent is cosTheta. A negative s leaves
 // the state as it was.
@@ -14,6 +16,10 @@ enum class Placement {
     moved,  // kept, as when the cursor moves the ball of a run
     launch, // kept but for the arc, 1, as a run launches; s0 reduced modulo L
 };
+
+// Perimeter position s as every placement takes it: beyond L, modulo L; L
+// itself stays (corner1 at the end of arc 4).
+inline double perimeterPosition(const TableGeometry& g, double s) { return s > g.sEnd4 ? std::fmod(s, g.sEnd4) : s; }
 
 // The one way to put the ball at perimeter position s (reduced modulo L
 // beyond it) with the direction whose cosine with the tangent is cosTheta;

@@ -72,9 +72,7 @@ void placeOnBoundary(BilliardState& st, const TableGeometry& g, double cosTheta,
 
 void boundaryPoint(BilliardState& st, const TableGeometry& g, double cosTheta, double s)
 {
-    if (s > g.sEnd4)
-        s = std::fmod(s, g.sEnd4);
-    placeOnBoundary(st, g, cosTheta, s);
+    placeOnBoundary(st, g, cosTheta, perimeterPosition(g, s));
 }
 
 void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTheta, Placement placement)
@@ -83,8 +81,8 @@ void placeBall(BilliardState& st, const TableGeometry& g, double s, double cosTh
         st = BilliardState{};
     if (placement != Placement::moved)
         st.arcIndex = 1;
-    if (placement == Placement::launch && s > g.sEnd4)
-        s = std::fmod(s, g.sEnd4);
+    if (placement == Placement::launch)
+        s = perimeterPosition(g, s);
     st.s0 = s;
     st.cosTheta = cosTheta;
     boundaryPoint(st, g, cosTheta, s);

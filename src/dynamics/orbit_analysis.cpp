@@ -5,14 +5,23 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+bool within(const BilliardState& st, const BallState& start, double tolerance)
+{
+    return std::fabs(st.x - start.x) < tolerance && std::fabs(st.y - start.y) < tolerance
+           && std::fabs(st.vx - start.vx) < tolerance && std::fabs(st.vy - start.vy) < tolerance;
+}
+
+} // namespace
+
 int returnCount(BilliardState& st, const TableGeometry& g, const BallState& start, double tolerance)
 {
     int count = 0;
     for (;;) {
         bounceOrThrow(st, g);
         ++count;
-        if (std::fabs(st.x - start.x) < tolerance && std::fabs(st.y - start.y) < tolerance
-            && std::fabs(st.vx - start.vx) < tolerance && std::fabs(st.vy - start.vy) < tolerance)
+        if (within(st, start, tolerance))
             return count;
         if (count >= kReturnSearchLimit)
             return count;
@@ -62,18 +71,26 @@ PeriodicOrbit periodicOrbit(BilliardState& st, const TableGeometry& g, double to
 {
     enterLongLoop();
     PeriodicOrbit orbit;
+    const BallState start = ballState(st);
     if (typedPeriod) {
         orbit.period = *typedPeriod;
     } else {
-        const BallState start = ballState(st);
         orbit.searched = true;
         for (int& c : orbit.counts)
             c = returnCount(st, g, start, tolerance);
         orbit.period = periodFromCounts(orbit.counts[0], orbit.counts[1], orbit.counts[2]);
+        // The first search stops at the first return, and the period divides
+        // its count: the ball was back after `period` bounces just when the
+        // two agree.
+        orbit.returned = orbit.period != kNoPeriod && orbit.counts[0] == orbit.period;
     }
     orbit.reference = ballState(st);
-    if (orbit.period != kNoPeriod)
+    if (orbit.period != kNoPeriod) {
         orbit.monodromy = monodromyOver(st, g, orbit.period, stop);
+        // A typed period starts its product at the start itself.
+        if (typedPeriod)
+            orbit.returned = orbit.period > 0 && within(st, start, tolerance);
+    }
     return orbit;
 }
 

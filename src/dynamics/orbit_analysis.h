@@ -77,6 +77,10 @@ struct PeriodicOrbit {
     bool searched = false;  // the period was searched, not typed
     int counts[3] = {0, 0, 0}; // the three return counts of a search
     int period = kNoPeriod; // kNoPeriod: none found (or typed)
+    // The ball, `period` bounces after the start, was back within tolerance
+    // of it. The divisor of the returns alone can read period 1 off a chaotic
+    // orbit that came near its start once or twice by chance.
+    bool returned = false;
     Monodromy monodromy;    // over `period` bounces when period != kNoPeriod
     BallState reference;    // where the growth series starts
 };

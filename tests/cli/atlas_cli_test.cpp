@@ -53,6 +53,8 @@ TEST_F(Cli, AtlasBadOptionsNameTheOptionAndWriteNothing)
         {"atlas --b 0.5:1:x --rr 2 --out a.csv", "option --b"},
         {"atlas --b 0.5 --rr 0:2:1 --out a.csv", "option --rr"},
         {"atlas --b 0.5 --rr 2 --ics 0 --out a.csv", "option --ics"},
+        {"atlas --b 0.5 --rr 2 --start-points 8 --out a.csv", "option --start-points"},
+        {"atlas --b 0.5 --rr 2 --start-points 16 --ics 16 --out a.csv", "give only one of them"},
         {"atlas --b 0.5 --rr 2 --cells 5000 --out a.csv", "option --cells"},
         {"atlas --b 0.5 --rr 2 --threshold nan --out a.csv", "option --threshold"},
         {"atlas --b 0.5 --rr 2 --shard 3/3 --out a.csv", "option --shard"},
@@ -78,6 +80,9 @@ TEST_F(Cli, AtlasSameBytesForJobsShardsAndStandardOutput)
     EXPECT_EQ(slurp(dir_ / "two.csv"), one);
     const Result toStdout = run(std::string(kSmallGrid) + " --jobs 2");
     EXPECT_EQ(toStdout.out, one);
+    // --start-points is --ics under the name Python uses.
+    const Result named = run("atlas --b 0.5:1:0.25 --rr 1:3:1 --start-points 16 --bounces 2000 --jobs 2");
+    EXPECT_EQ(named.out, one);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(run(std::string(kSmallGrid) + " --shard " + std::to_string(i) + "/3 --out s" + std::to_string(i)
                       + ".csv")

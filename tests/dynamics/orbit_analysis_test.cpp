@@ -5,6 +5,7 @@
 #include "table_fixture.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,38 @@ TEST(PeriodicOrbit, GrazingHitSaysTheStabilityIsUndefined)
     overflowed.m.m22 = -INFINITY;
     EXPECT_EQ(stabilityText("period?: 4\n", overflowed, '.'),
               "period?: 4\nthe trace is not a finite number: stability undefined");
+}
+
+// The divisor of the returns reads period 1 off chaotic orbits that came near
+// their start by chance; `returned` holds only where the ball is back after
+// the period.
+TEST(PeriodicOrbit, ReturnedOnlyWhereTheBallIsBackAfterThePeriod)
+{
+    const TableGeometry g = buildTable(0.5, 2.0);
+    struct Case {
+        const char* what;
+        double s, degrees, tolerance;
+        std::optional<int> typed;
+        int period;
+        bool returned;
+    };
+    const double vertical = g.sEnd1 / 2;
+    for (const Case& c : {
+             Case{"the vertical orbit, searched", vertical, 90, 0.05, std::nullopt, 2, true},
+             Case{"the vertical orbit, typed", vertical, 90, 0.05, 2, 2, true},
+             Case{"twice round the vertical orbit", vertical, 90, 0.05, 4, 4, true},
+             Case{"the vertical orbit, a wrong period typed", vertical, 90, 0.05, 3, 3, false},
+             Case{"chaotic, three near returns", 0.12, 165, 0.05, std::nullopt, 1, false},
+             Case{"chaotic, the first search ran out", 0.12, 115, 0.05, std::nullopt, 1, false},
+             Case{"no tolerance", vertical, 90, 0.0, std::nullopt, kNoPeriod, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        BilliardState st;
+        placeBall(st, g, c.s, std::cos(pointRadians(c.degrees)), Placement::moved);
+        const PeriodicOrbit orbit = periodicOrbit(st, g, c.tolerance, c.typed);
+        EXPECT_EQ(orbit.period, c.period);
+        EXPECT_EQ(orbit.returned, c.returned);
+    }
 }
 
 TEST(GrowthSeries, BlocksOfNoBouncesKeepTheIdentity)

@@ -1,6 +1,6 @@
 """A density portrait: where 200 orbits of one table spend their bounces.
 
-    PYTHONPATH=build/python /usr/bin/python3 python/examples/density_portrait.py [OUT_DIR]
+    PYTHONPATH=build/python /usr/bin/python3 examples/density_portrait.py [OUT_DIR]
 
 The vertical axis is cos(theta), in which equal areas hold equal invariant
 measure: a chaotic sea fills evenly, islands of regular motion stand out.

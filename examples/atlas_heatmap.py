@@ -1,6 +1,6 @@
 """An atlas heat map: how chaotic the table is over a grid of b and rr.
 
-    PYTHONPATH=build/python /usr/bin/python3 python/examples/atlas_heatmap.py [OUT_DIR]
+    PYTHONPATH=build/python /usr/bin/python3 examples/atlas_heatmap.py [OUT_DIR]
 
 Each table gets the Lyapunov exponents of orbits from the same start points,
 spread evenly over the phase space; the chaotic fraction is the share of them
