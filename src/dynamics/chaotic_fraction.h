@@ -52,6 +52,9 @@ struct OrbitChaos {
     std::string failure;    // why the orbit has no exponent (a grazing hit); empty otherwise
 };
 
+// The class of an orbit from its finished estimate.
+OrbitChaos classifiedOrbit(const LyapunovEstimate& estimate, const ChaosSettings& settings);
+
 // One start point's exponent and class.
 OrbitChaos orbitChaos(const TableGeometry& g, PhasePoint start, const ChaosSettings& settings,
                       const StopCheck& stop = {});
