@@ -39,10 +39,20 @@ inline void mark(std::uint32_t* cells, long at, std::uint32_t orbitMark)
         cells[at] = std::max(cells[at], orbitMark);
 }
 
-// Launches run side by side in the lanes of the ensemble map, this many at a
-// time, and the cells of this many bounces of all of them are marked together.
+// Launches run side by side in the lanes of the ensemble map, at most this
+// many at a time, and the cells of this many bounces of all of them are
+// marked together.
 constexpr std::size_t kLaunchesPerPart = 64;
 constexpr long kBouncesPerCall = 256;
+
+// Launches a part: fewer than kLaunchesPerPart where that leaves a job idle.
+// Counts add and "last orbit" marks take the largest, so the cells are the
+// same however the launches are parted.
+std::size_t launchesPerPart(std::size_t launches, int jobs)
+{
+    const std::size_t perJob = (launches + std::max(jobs, 1) - 1) / std::max(jobs, 1);
+    return std::clamp<std::size_t>(perJob, 1, kLaunchesPerPart);
+}
 
 // The ensemble map's cell grid over the raster.
 EnsembleStep cellGrid(const PhaseRaster& r)
@@ -176,7 +186,8 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
     const EnsembleTable table = ensembleTable(g);
     const EnsembleStep grid = cellGrid(raster);
     const std::size_t cellCount = std::size_t(raster.width) * std::size_t(raster.height);
-    const std::size_t parts = (starts.size() + kLaunchesPerPart - 1) / kLaunchesPerPart;
+    const std::size_t perPart = launchesPerPart(starts.size(), jobs);
+    const std::size_t parts = (starts.size() + perPart - 1) / perPart;
     const int workers = parallelWorkers(parts, jobs);
     // Each worker owns its cells, so that sums and "last orbit" maxima merge
     // to the same cells for any count.
@@ -193,8 +204,8 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
         CellBuffer& cells = own[static_cast<std::size_t>(worker)];
         if (!cells.data())
             cells = workerCells(cellCount, workers);
-        const std::size_t first = part * kLaunchesPerPart;
-        return markPart<marking>(g, table, starts, first, std::min(kLaunchesPerPart, starts.size() - first), bounces,
+        const std::size_t first = part * perPart;
+        return markPart<marking>(g, table, starts, first, std::min(perPart, starts.size() - first), bounces,
                                  grid, cells.data(), halt);
     });
     result.cells = mergeCells<marking>(own, cellCount);
