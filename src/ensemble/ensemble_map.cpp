@@ -382,6 +382,8 @@ void advanceLanes(EnsembleLanes& lanes, const EnsembleTable& table, const Ensemb
 {
     enterLongLoop();
     HWY_DYNAMIC_DISPATCH(vellacor_ensemble::AdvanceLanes)(lanes, table, step);
+    // The wide registers this leaves dirty would slow the scalar code after it.
+    enterLongLoop();
 }
 
 std::vector<std::int64_t> ensembleTargets()
