@@ -138,8 +138,8 @@ TEST(EnsembleMap, CircleKeepsTheAngle)
 }
 
 // A ball sliding along the top arc from its middle grazes on its first
-// bounce: that lane is retired with the bounce and why, and the lanes beside
-// it go on as if alone.
+// bounce, and a ball that is not anywhere finds no wall: each lane is retired
+// with the bounce and why, and the lanes beside them go on as if alone.
 TEST(EnsembleMap, AGrazingLaneIsRetiredAndTheOthersGoOn)
 {
     const TableGeometry g = buildTable(0.5, 2.0);
@@ -154,6 +154,8 @@ TEST(EnsembleMap, AGrazingLaneIsRetiredAndTheOthersGoOn)
     lanes.y[grazer] = g.arcs[0].my;
     lanes.vx[grazer] = 1.0;
     lanes.vy[grazer] = 0.0;
+    const std::size_t lost = 8;
+    lanes.x[lost] = std::nan("");
     EnsembleStep step;
     step.bounces = 40;
     step.tangent = step.sumFlights = true;
@@ -163,8 +165,10 @@ TEST(EnsembleMap, AGrazingLaneIsRetiredAndTheOthersGoOn)
     EXPECT_EQ(lanes.fate[grazer], LaneFate::grazed);
     EXPECT_EQ(lanes.retiredAt[grazer], 1);
     EXPECT_EQ(lanes.flights[grazer], 0.0);
+    EXPECT_EQ(lanes.fate[lost], LaneFate::lost);
+    EXPECT_EQ(lanes.retiredAt[lost], 1);
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        if (i == grazer)
+        if (i == grazer || i == lost)
             continue;
         ASSERT_TRUE(lanes.running(i)) << i;
         EXPECT_EQ(lanes.x[i], alone.x[i]) << i;
