@@ -8,6 +8,7 @@
 #include "dynamics/chaotic_fraction.h"
 #include "dynamics/lyapunov_exponent.h"
 #include "dynamics/two_bounce.h"
+#include "ensemble/ensemble_chaos.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -165,7 +166,7 @@ void bindChaoticFraction(py::module_& m)
         [](const TableGeometry& g, std::int64_t startPoints, std::int64_t bounces, std::int64_t transient,
            double threshold) {
             const ChaosSettings settings = chaosSettings(startPoints, bounces, transient, threshold);
-            return withoutGil([&](const StopCheck& stop) { return chaoticFraction(g, settings, stop); });
+            return withoutGil([&](const StopCheck& stop) { return ensembleChaoticFraction(g, settings, stop); });
         },
         "table"_a, "start_points"_a = ChaosSettings{}.startPoints, "bounces"_a = ChaosSettings{}.bounces,
         "transient"_a = ChaosSettings{}.transient, "threshold"_a = ChaosSettings{}.threshold, kChaoticFractionDoc);

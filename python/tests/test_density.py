@@ -24,7 +24,10 @@ def binned(rows, width, height, window, coords):
 
 @pytest.mark.parametrize("coords, window", [("angle", (0.5, 6.5, 10.0, 150.0)), ("cosine", (1.0, 7.0, -0.9, 0.8))])
 def test_density_counts_the_orbits_hits_per_cell(coords, window):
-    n, width, height = 20_000, 64, 48
+    # The counts come from the vector map, whose rounding differs from orbit()'s
+    # by a few units in the last place: on this chaotic table the orbits stay
+    # together, hit for hit, for the first few dozen bounces.
+    n, width, height = 40, 64, 48
     image = vellacor.density(TABLE, STARTS, n, width, height, window=window, coords=coords, degrees=True, jobs=2)
     assert image.shape == (height, width) and image.dtype == np.uint32
     expected = sum(binned(vellacor.orbit(TABLE, s, deg, n, degrees=True), width, height, window, coords)

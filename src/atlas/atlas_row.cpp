@@ -8,10 +8,6 @@
 #include <array>
 #include <stdexcept>
 
-#ifndef VELLACOR_VERSION
-#error "VELLACOR_VERSION names the release"
-#endif
-
 const AtlasColumn& atlasColumn(std::string_view name)
 {
     for (const AtlasColumn& c : kAtlasColumns)
@@ -127,11 +123,15 @@ AtlasSettings atlasSettings(const AtlasGrid& grid, const ChaosSettings& s)
 
 namespace {
 constexpr std::string_view kSettingsStart = "# vellacor atlas ";
+// The version of the numbers: it moves whenever the same settings would give
+// other bytes (as when the orbits moved to the ensemble map), so that rows of
+// an older file are never resumed or merged with new ones.
+constexpr const char* kAtlasVersion = "0.2";
 }
 
 std::string atlasSettingsLine(const AtlasSettings& settings)
 {
-    std::string line = std::string(kSettingsStart) + "version=" + VELLACOR_VERSION;
+    std::string line = std::string(kSettingsStart) + "version=" + kAtlasVersion;
     for (const auto& [key, value] : settings)
         line += " " + key + "=" + value;
     return line;

@@ -1,6 +1,7 @@
 #include "atlas/atlas_run.h"
 
 #include "dynamics/parallel_for.h"
+#include "ensemble/ensemble_chaos.h"
 #include "files/file_io.h"
 
 #include <algorithm>
@@ -33,7 +34,8 @@ public:
     {
     }
 
-    void add(std::size_t t, std::size_t k, OrbitChaos orbit)
+    // The orbits of start points k, k + 1, ... of table t.
+    void add(std::size_t t, std::size_t k, std::vector<OrbitChaos> orbits)
     {
         std::lock_guard lock(mutex_);
         Pending& p = pending_[t];
@@ -41,8 +43,10 @@ public:
             p.orbits.resize(perTable_);
             p.remaining = perTable_;
         }
-        p.orbits[k] = std::move(orbit);
-        if (--p.remaining > 0)
+        for (std::size_t i = 0; i < orbits.size(); ++i)
+            p.orbits[k + i] = std::move(orbits[i]);
+        p.remaining -= orbits.size();
+        if (p.remaining > 0)
             return;
         const std::size_t table = tables_[t];
         const TableGeometry g = buildTable(grid_.b(table), grid_.rr(table));
@@ -93,13 +97,20 @@ bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& table
     ParallelOptions options;
     options.jobs = jobs;
     options.fewer = "threads";
-    parallelFor(tables.size() * perTable, options, [&](std::size_t unit, int) {
-        const std::size_t t = unit / perTable, k = unit % perTable;
+    // A unit is a part of one table's start points, run side by side in the
+    // lanes of the ensemble map; each orbit comes out the same whichever
+    // unit, thread or shard carries it.
+    const std::size_t parts = (perTable + kEnsembleStarts - 1) / kEnsembleStarts;
+    parallelFor(tables.size() * parts, options, [&](std::size_t unit, int) {
+        const std::size_t t = unit / parts, k = unit % parts * kEnsembleStarts;
+        const std::size_t n = std::min(kEnsembleStarts, perTable - k);
         const TableGeometry g = buildTable(grid.b(tables[t]), grid.rr(tables[t]));
-        OrbitChaos orbit = orbitChaos(g, starts[k], settings, stop);
-        if (orbit.estimate.stopped || stopRequested(stop))
+        bool stopped = false;
+        std::vector<OrbitChaos> orbits
+            = chaoticFractionOrbits(g, std::span(starts).subspan(k, n), settings, stop, &stopped);
+        if (stopped || stopRequested(stop))
             return false;
-        rows.add(t, k, std::move(orbit));
+        rows.add(t, k, std::move(orbits));
         return true;
     });
     return rows.complete();

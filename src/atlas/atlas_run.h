@@ -15,8 +15,9 @@
 using AtlasProgress = std::function<void(std::size_t done, std::size_t total)>;
 using AtlasRowSink = std::function<void(std::size_t table, const AtlasRow& row)>;
 
-// Computes the given tables (grid indices, ascending) on `jobs` threads, one
-// start point's orbit at a time per thread. onRow gets each row in the order
+// Computes the given tables (grid indices, ascending) on `jobs` threads, a
+// part of a table's start points at a time per thread, side by side in the
+// lanes of the ensemble map. onRow gets each row in the order
 // of `tables` as soon as every earlier one is out, whichever thread finished
 // first. False when the stop check ended it; the first failure is rethrown.
 bool runAtlasTables(const AtlasGrid& grid, const std::vector<std::size_t>& tables, const ChaosSettings& settings,

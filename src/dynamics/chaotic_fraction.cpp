@@ -69,9 +69,15 @@ OrbitChaos orbitChaos(const TableGeometry& g, PhasePoint start, const ChaosSetti
         orbit.failure = e.what();
         return orbit;
     }
-    const LyapunovEstimate& e = orbit.estimate;
-    if (e.stopped)
+    if (orbit.estimate.stopped)
         return orbit;
+    return classifiedOrbit(orbit.estimate, settings);
+}
+
+OrbitChaos classifiedOrbit(const LyapunovEstimate& e, const ChaosSettings& settings)
+{
+    OrbitChaos orbit;
+    orbit.estimate = e;
     orbit.chaotic = e.lambda > settings.threshold;
     orbit.doubtful = std::fabs(e.lambda - settings.threshold) < 2 * e.stderror
                      || (orbit.chaotic && e.lambda * static_cast<double>(e.bounces) < kRegularGrowth);

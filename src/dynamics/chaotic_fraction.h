@@ -52,6 +52,9 @@ struct OrbitChaos {
     std::string failure;    // why the orbit has no exponent (a grazing hit); empty otherwise
 };
 
+// The class of an orbit from its finished estimate.
+OrbitChaos classifiedOrbit(const LyapunovEstimate& estimate, const ChaosSettings& settings);
+
 // One start point's exponent and class.
 OrbitChaos orbitChaos(const TableGeometry& g, PhasePoint start, const ChaosSettings& settings,
                       const StopCheck& stop = {});
@@ -73,7 +76,9 @@ struct ChaosSummary {
 // Joins the orbits of one table, in the order of fractionStartPoints.
 ChaosSummary summariseChaos(const std::vector<OrbitChaos>& orbits, const TableGeometry& g);
 
-// All start points of one table, one after the other. `stopped` tells a stop
-// check that ended it early; the summary is then meaningless.
+// All start points of one table, one orbit after the other on the scalar map.
+// `stopped` tells a stop check that ended it early; the summary is then
+// meaningless. The front ends take ensembleChaoticFraction, the same from the
+// ensemble map's lanes; this is its reference.
 ChaosSummary chaoticFraction(const TableGeometry& g, const ChaosSettings& settings, const StopCheck& stop = {},
                              bool* stopped = nullptr);

@@ -1,10 +1,7 @@
 #include "figures/phase_counts.h"
 
-#include "dynamics/billiard_state.h"
-#include "dynamics/bounce.h"
-#include "dynamics/boundary.h"
-#include "dynamics/long_loop.h"
 #include "dynamics/parallel_for.h"
+#include "ensemble/ensemble_map.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,69 +30,75 @@ void checkRaster(const PhaseRaster& r)
         throw std::invalid_argument("a phase raster needs finite bounds, each lower than its upper one");
 }
 
-// The pixel arithmetic of one hit, hoisted out of the loop.
-struct CellMap {
-    double sFrom, sScale, yTo, yScale;
-    int width, height;
-    bool cosine;
-
-    explicit CellMap(const PhaseRaster& r)
-        : sFrom(r.sFrom), sScale(r.width / (r.sTo - r.sFrom)), yTo(r.yTo), yScale(r.height / (r.yTo - r.yFrom)),
-          width(r.width), height(r.height), cosine(r.coords == PhaseCoords::cosine)
-    {
-    }
-
-    // The cell of a hit, or -1 outside the raster.
-    long cell(const BilliardState& st) const
-    {
-        const double x = (st.s - sFrom) * sScale;
-        const double y = (yTo - (cosine ? st.cosTheta : toDegrees(st.theta))) * yScale;
-        if (!(x >= 0.0 && x <= width && y >= 0.0 && y <= height))
-            return -1;
-        return long(std::min(int(y), height - 1)) * width + std::min(int(x), width - 1);
-    }
-};
-
 template <Marking marking>
 inline void mark(std::uint32_t* cells, long at, std::uint32_t orbitMark)
 {
     if constexpr (marking == Marking::count)
         cells[at] += cells[at] != std::numeric_limits<std::uint32_t>::max();
     else
-        cells[at] = orbitMark;
+        cells[at] = std::max(cells[at], orbitMark);
 }
 
-// Runs one orbit into a thread's own cells. Returns false when asked to stop.
-// A print-size raster is far larger than the caches: each hit's cell is
-// fetched ahead and marked a few bounces later, so that the fetch overlaps
-// the bounces in between instead of stalling them.
-template <Marking marking>
-bool markOrbit(const TableGeometry& g, const PhaseStart& start, std::uint32_t orbitMark, long bounces,
-               const CellMap& map, std::uint32_t* cells, const std::atomic<bool>& stop)
+// Launches run side by side in the lanes of the ensemble map, at most this
+// many at a time, and the cells of this many bounces of all of them are
+// marked together.
+constexpr std::size_t kLaunchesPerPart = 64;
+constexpr long kBouncesPerCall = 256;
+
+// Launches a part: fewer than kLaunchesPerPart where that leaves a job idle.
+// Counts add and "last orbit" marks take the largest, so the cells are the
+// same however the launches are parted.
+std::size_t launchesPerPart(std::size_t launches, int jobs)
 {
-    constexpr unsigned kAhead = 8;
-    long pending[kAhead];
-    std::fill(pending, pending + kAhead, -1L);
-    unsigned slot = 0;
+    const std::size_t perJob = (launches + std::max(jobs, 1) - 1) / std::max(jobs, 1);
+    return std::clamp<std::size_t>(perJob, 1, kLaunchesPerPart);
+}
+
+// The ensemble map's cell grid over the raster.
+EnsembleStep cellGrid(const PhaseRaster& r)
+{
+    EnsembleStep step;
+    step.coords = r.coords == PhaseCoords::cosine ? EnsembleCoords::cosine : EnsembleCoords::angle;
+    step.sFrom = r.sFrom;
+    step.sScale = r.width / (r.sTo - r.sFrom);
+    step.yTo = r.yTo;
+    step.yScale = r.height / (r.yTo - r.yFrom);
+    step.width = r.width;
+    step.height = r.height;
+    return step;
+}
+
+// Runs launches first .. first + n - 1 into a thread's own cells. Returns
+// false when asked to stop. A print-size raster is far larger than the
+// caches: each cell is fetched a few marks ahead, so that the fetches overlap.
+template <Marking marking>
+bool markPart(const TableGeometry& g, const EnsembleTable& table, const std::vector<PhaseStart>& starts,
+              std::size_t first, std::size_t n, long bounces, EnsembleStep step, std::uint32_t* cells,
+              const std::atomic<bool>& stop)
+{
+    constexpr std::size_t kAhead = 8;
+    EnsembleLanes lanes(n);
     // Launched as a run launches, so a portrait's orbit is the run's orbit.
-    BilliardState st;
-    placeBall(st, g, start.s, std::cos(launchRadians(start.thetaDegrees)), Placement::launch);
-    const long long done = runLongLoop(bounces, [&] { return stop.load(std::memory_order_relaxed); }, [&](long long) {
-        bounceOrThrow(st, g);
-        const long at = map.cell(st);
-        if (at >= 0)
-            __builtin_prefetch(cells + at, 1);
-        const long due = pending[slot];
-        pending[slot] = at;
-        slot = (slot + 1) % kAhead;
-        if (due >= 0)
-            mark<marking>(cells, due, orbitMark);
-        return true;
-    });
-    for (const long due : pending)
-        if (due >= 0)
-            mark<marking>(cells, due, orbitMark);
-    return done == bounces;
+    for (std::size_t i = 0; i < n; ++i)
+        lanes.place(i, g, starts[first + i].s, std::cos(launchRadians(starts[first + i].thetaDegrees)));
+    std::vector<double> hits(static_cast<std::size_t>(kBouncesPerCall) * lanes.padded);
+    step.cells = hits.data();
+    for (long done = 0; done < bounces;) {
+        step.bounces = std::min(kBouncesPerCall, bounces - done);
+        step.firstBounce = done + 1;
+        advanceLanes(lanes, table, step);
+        const std::size_t total = static_cast<std::size_t>(step.bounces) * lanes.padded;
+        for (std::size_t p = 0; p < total; ++p) {
+            if (p + kAhead < total && hits[p + kAhead] >= 0.0)
+                __builtin_prefetch(cells + static_cast<long>(hits[p + kAhead]), 1);
+            if (hits[p] >= 0.0)
+                mark<marking>(cells, static_cast<long>(hits[p]), std::uint32_t(first + p % lanes.padded + 1));
+        }
+        done += step.bounces;
+        if (done < bounces && stop.load(std::memory_order_relaxed))
+            return false;
+    }
+    return true;
 }
 
 // A thread's cells, zeroed. Marks land all over a print-size raster, so it
@@ -180,11 +183,14 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
 {
     checkRaster(raster);
     checkLaunches(g, starts, bounces);
-    const CellMap map(raster);
+    const EnsembleTable table = ensembleTable(g);
+    const EnsembleStep grid = cellGrid(raster);
     const std::size_t cellCount = std::size_t(raster.width) * std::size_t(raster.height);
-    const int workers = parallelWorkers(starts.size(), jobs);
-    // Each worker owns its cells and takes launches in ascending order, so
-    // that sums and "last orbit" maxima merge to the same cells for any count.
+    const std::size_t perPart = launchesPerPart(starts.size(), jobs);
+    const std::size_t parts = (starts.size() + perPart - 1) / perPart;
+    const int workers = parallelWorkers(parts, jobs);
+    // Each worker owns its cells, so that sums and "last orbit" maxima merge
+    // to the same cells for any count.
     std::vector<CellBuffer> own(static_cast<std::size_t>(workers));
     std::atomic<bool> halt{false};
     bool stopped = false;
@@ -194,11 +200,13 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
     // The stop check runs here only: some (Python's) must run on the caller's thread.
     options.watch = [&] { return stopped = stopped || stopRequested(stopCheck); };
     PhaseCounts result;
-    result.stopped = !parallelFor(starts.size(), options, [&](std::size_t i, int worker) {
+    result.stopped = !parallelFor(parts, options, [&](std::size_t part, int worker) {
         CellBuffer& cells = own[static_cast<std::size_t>(worker)];
         if (!cells.data())
             cells = workerCells(cellCount, workers);
-        return markOrbit<marking>(g, starts[i], std::uint32_t(i + 1), bounces, map, cells.data(), halt);
+        const std::size_t first = part * perPart;
+        return markPart<marking>(g, table, starts, first, std::min(perPart, starts.size() - first), bounces,
+                                 grid, cells.data(), halt);
     });
     result.cells = mergeCells<marking>(own, cellCount);
     return result;

@@ -48,10 +48,11 @@ struct PhaseCounts {
 };
 
 // Visits per cell of the first `bounces` hits of every launch (the launch
-// itself not counted), saturating at 2^32 - 1. The same counts for every
-// `jobs`. `stop` is polled on the calling thread only. Throws BounceProblem
-// when the bounce map fails, std::invalid_argument for a bad raster or start,
-// std::runtime_error when the threads' cells do not fit in memory.
+// itself not counted), saturating at 2^32 - 1, the launches side by side in
+// the lanes of the ensemble map. The same counts for every `jobs` and every
+// instruction set. `stop` is polled on the calling thread only. An orbit that
+// finds no wall ahead ends there. Throws std::invalid_argument for a bad
+// raster or start, std::runtime_error when the threads' cells do not fit in memory.
 PhaseCounts densityCounts(const TableGeometry& g, const std::vector<PhaseStart>& starts, long bounces,
                           const PhaseRaster& raster, int jobs, const StopCheck& stop = {});
 

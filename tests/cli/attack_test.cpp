@@ -27,7 +27,7 @@ constexpr bool kSanitized = false;
 
 const std::string kGrid = "--b 0.5:1:0.25 --rr 1:3:1 --ics 16 --bounces 5000";
 // Long enough that a signal or a second run comes while it runs.
-const std::string kLongGrid = "--b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 16 --bounces 20000 --jobs 2";
+const std::string kLongGrid = "--b 0.5:1:0.1 --rr 1.5:3:0.5 --ics 16 --bounces 200000 --jobs 2";
 const std::string kFigure = "figure --b 0.5 --rr 2 --orbit 1,60 --bounces 20000 --width 400 --height 300";
 
 enum class Place { folder, fullFs, readOnlyFs };

@@ -1,0 +1,407 @@
+// Compiled once per instruction set by Highway; the part after HWY_ONCE once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "ensemble/ensemble_map.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "ensemble/ensemble_map.h"
+
+#include "dynamics/boundary.h"
+#include "dynamics/lyapunov_exponent.h"
+
+#include <cmath>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace vellacor_ensemble {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+using D = hn::ScalableTag<double>;
+using V = hn::Vec<D>;
+using M = hn::Mask<D>;
+
+// a * b + c rounded once. Every target fuses, or the lanes would round
+// differently from one machine to the next.
+HWY_INLINE V Fma(V a, V b, V c)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return hn::Set(D(), std::fma(hn::GetLane(a), hn::GetLane(b), hn::GetLane(c)));
+#else
+    static_assert(HWY_TARGET != HWY_EMU128 && HWY_TARGET != HWY_SSE4 && HWY_TARGET != HWY_SSSE3,
+                  "a target whose MulAdd does not fuse");
+    return hn::MulAdd(a, b, c);
+#endif
+}
+
+// c - a * b rounded once.
+HWY_INLINE V Fnma(V a, V b, V c)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return hn::Set(D(), std::fma(-hn::GetLane(a), hn::GetLane(b), hn::GetLane(c)));
+#else
+    return hn::NegMulAdd(a, b, c);
+#endif
+}
+
+// atan on [0, 1]: Highway's polynomial, evaluated by Horner with our fused steps.
+HWY_INLINE V AtanUnit(V t)
+{
+    static constexpr double k[] = {
+        -1.88796008463073496563746e-5, +0.000209850076645816976906797, -0.00110611831486672482563471,
+        +0.00370026744188713119232403, -0.00889896195887655491740809,  +0.016599329773529201970117,
+        -0.0254517624932312641616861,  +0.0337852580001353069993897,   -0.0407629191276836500001934,
+        +0.0466667150077840625632675,  -0.0523674852303482457616113,   +0.0587666392926673580854313,
+        -0.0666573579361080525984562,  +0.0769219538311769618355029,   -0.090908995008245008229153,
+        +0.111111105648261418443745,   -0.14285714266771329383765,     +0.199999999996591265594148,
+        -0.333333333333311110369124,
+    };
+    const D d;
+    const V y = hn::Mul(t, t);
+    V p = hn::Set(d, k[0]);
+    for (std::size_t i = 1; i < sizeof k / sizeof k[0]; ++i)
+        p = Fma(p, y, hn::Set(d, k[i]));
+    return Fma(p, hn::Mul(y, t), t);
+}
+
+// The angle of (a, b) for b > 0: one division of the smaller by the larger.
+HWY_INLINE V AtanRatio(V a, V b)
+{
+    const D d;
+    const V absA = hn::Abs(a);
+    const M steep = hn::Gt(absA, b);
+    const V q = hn::Div(hn::IfThenElse(steep, b, absA), hn::IfThenElse(steep, absA, b));
+    const V t = AtanUnit(q);
+    const V angle = hn::IfThenElse(steep, hn::Sub(hn::Set(d, kPi * 0.5), t), t);
+    return hn::CopySign(angle, a);
+}
+
+// acos on [-1, 1]: Highway's arcsine polynomial and reduction, with our fused steps.
+HWY_INLINE V Acos(V x)
+{
+    static constexpr double k[] = {
+        +0.03161587650653934628, -0.01581918243329996643, +0.01929045477267910674, +0.006606077476277170610,
+        +0.01215360525577377331, +0.01388715184501609218, +0.01735956991223614604, +0.02237176181932048341,
+        +0.03038195928038132237, +0.04464285681377102438, +0.07500000000378581611, +0.1666666666666497543,
+    };
+    const D d;
+    const V half = hn::Set(d, 0.5);
+    const V absX = hn::Abs(x);
+    const M small = hn::Lt(absX, half);
+    const V yy = hn::IfThenElse(small, hn::Mul(absX, absX), Fnma(absX, half, half));
+    const V y = hn::IfThenElse(small, absX, hn::Sqrt(yy));
+    V p = hn::Set(d, k[0]);
+    for (std::size_t i = 1; i < sizeof k / sizeof k[0]; ++i)
+        p = Fma(p, yy, hn::Set(d, k[i]));
+    const V t = hn::Mul(p, hn::Mul(y, yy));
+    const V z = hn::IfThenElse(small, hn::Sub(hn::Set(d, kPi * 0.5), hn::Add(hn::CopySign(y, x), hn::CopySign(t, x))),
+                               hn::Add(hn::Add(t, y), hn::Add(t, y)));
+    return hn::IfThenElse(hn::Or(small, hn::Ge(x, hn::Zero(d))), z, hn::Sub(hn::Set(d, kPi), z));
+}
+
+// One arc's constants, broadcast.
+struct Arc {
+    V mx, my, nx, ny, k, radius, sMid;
+};
+
+HWY_INLINE Arc arcOf(const EnsembleTable& t, int j)
+{
+    const D d;
+    return {hn::Set(d, t.mx[j]), hn::Set(d, t.my[j]), hn::Set(d, t.nx[j]), hn::Set(d, t.ny[j]),
+            hn::Set(d, t.curvature[j]), hn::Set(d, t.radius[j]), hn::Set(d, t.sMid[j])};
+}
+
+HWY_INLINE Arc select(M m, const Arc& a, const Arc& b)
+{
+    return {hn::IfThenElse(m, a.mx, b.mx), hn::IfThenElse(m, a.my, b.my), hn::IfThenElse(m, a.nx, b.nx),
+            hn::IfThenElse(m, a.ny, b.ny), hn::IfThenElse(m, a.k, b.k), hn::IfThenElse(m, a.radius, b.radius),
+            hn::IfThenElse(m, a.sMid, b.sMid)};
+}
+
+// Lanes of a vector where m holds, for the rare work done lane by lane.
+template <class Body>
+HWY_INLINE void forLanes(M m, std::size_t n, Body&& body)
+{
+    alignas(64) double flags[16];
+    const D d;
+    hn::StoreU(hn::IfThenElseZero(m, hn::Set(d, 1.0)), d, flags);
+    for (std::size_t i = 0; i < n; ++i)
+        if (flags[i] != 0.0)
+            body(i);
+}
+
+void AdvanceLanes(EnsembleLanes& L, const EnsembleTable& T, const EnsembleStep& step)
+{
+    const D d;
+    const std::size_t n = hn::Lanes(d);
+    const V zero = hn::Zero(d), one = hn::Set(d, 1.0), two = hn::Set(d, 2.0);
+    const V yTop = hn::Set(d, T.yTop), yBottom = hn::Set(d, T.yBottom);
+    const V xLeftTop = hn::Set(d, T.xLeftTop), xRightTop = hn::Set(d, T.xRightTop);
+    const V nearOne = hn::Set(d, 1e-6);
+    const V rescaleAbove = hn::Set(d, lyapunov_detail::kRescaleAbove);
+    const V rescaleBelow = hn::Set(d, lyapunov_detail::kRescaleBelow);
+    const V sFrom = hn::Set(d, step.sFrom), sScale = hn::Set(d, step.sScale);
+    const V cellYTo = hn::Set(d, step.yTo), yScale = hn::Set(d, step.yScale);
+    const V width = hn::Set(d, step.width), height = hn::Set(d, step.height);
+    const V lastColumn = hn::Set(d, step.width - 1.0), lastRow = hn::Set(d, step.height - 1.0);
+    const V outside = hn::Set(d, -1.0);
+    const V degrees = hn::Set(d, kDegreesPerRadian);
+    const Arc arcs[4] = {arcOf(T, 0), arcOf(T, 1), arcOf(T, 2), arcOf(T, 3)};
+    const bool counting = step.coords != EnsembleCoords::none && step.cells;
+
+    for (long b = 0; b < step.bounces; ++b) {
+        for (std::size_t o = 0; o < L.padded; o += n) {
+            const M live = hn::Eq(hn::LoadU(d, L.live.data() + o), one);
+            if (hn::AllFalse(d, live)) {
+                if (counting)
+                    hn::StoreU(outside, d, step.cells + static_cast<std::size_t>(b) * L.padded + o);
+                continue;
+            }
+            const V x = hn::LoadU(d, L.x.data() + o), y = hn::LoadU(d, L.y.data() + o);
+            const V vx = hn::LoadU(d, L.vx.data() + o), vy = hn::LoadU(d, L.vy.data() + o);
+            const V vv = Fma(vx, vx, hn::Mul(vy, vy));
+            const V vvOff = hn::Sub(vv, one);
+
+            // The far intersection with each arc's circle, the first arc in
+            // the order 1..4 whose part of the circle holds it taking the hit.
+            M found = hn::FirstN(d, 0);
+            V flight = zero, hx = zero, hy = zero;
+            Arc at = arcs[0];
+            for (int j = 0; j < 4; ++j) {
+                const Arc& a = arcs[j];
+                const V dx = hn::Sub(x, a.mx), dy = hn::Sub(y, a.my);
+                const V f = Fma(a.k, Fma(dx, dx, hn::Mul(dy, dy)), hn::Mul(hn::Set(d, -2.0), Fma(dx, a.nx, hn::Mul(dy, a.ny))));
+                const V h = Fma(a.k, Fma(dx, vx, hn::Mul(dy, vy)), hn::Neg(Fma(vx, a.nx, hn::Mul(vy, a.ny))));
+                const V off = Fma(a.k, Fnma(dy, vx, hn::Mul(dx, vy)), hn::Neg(Fnma(a.ny, vx, hn::Mul(a.nx, vy))));
+                const V disc = Fma(hn::Sub(one, off), hn::Add(one, off), vvOff);
+                const M real = hn::Ge(disc, zero);
+                const V root = hn::Sqrt(hn::IfThenElseZero(real, disc));
+                const M ahead = hn::Gt(h, zero);
+                const V num = hn::IfThenElse(ahead, hn::Neg(f), hn::Sub(root, h));
+                const V den = hn::IfThenElse(ahead, hn::Add(h, root), hn::Mul(a.k, vv));
+                const V t = hn::Div(num, den);
+                const V px = Fma(t, vx, x), py = Fma(t, vy, y);
+                M onArc;
+                switch (j) {
+                case 0: onArc = hn::Ge(py, yTop); break;
+                case 1: onArc = hn::And(hn::And(hn::Le(yBottom, py), hn::Le(py, yTop)), hn::Le(px, xLeftTop)); break;
+                case 2: onArc = hn::Le(py, yBottom); break;
+                default: onArc = hn::And(hn::And(hn::Le(yBottom, py), hn::Le(py, yTop)), hn::Ge(px, xRightTop)); break;
+                }
+                const M take = hn::AndNot(found, hn::And(real, onArc));
+                flight = hn::IfThenElse(take, t, flight);
+                hx = hn::IfThenElse(take, px, hx);
+                hy = hn::IfThenElse(take, py, hy);
+                if (j > 0)
+                    at = select(take, a, at);
+                found = hn::Or(found, take);
+            }
+
+            // The reflection from the frame of the arc hit: the normal n - k d,
+            // normalised by a Newton step of 1/sqrt from 1 where it is 1 to
+            // rounding, as it is at every hit but a lost one.
+            const V dx = hn::Sub(hx, at.mx), dy = hn::Sub(hy, at.my);
+            const V nx = Fnma(at.k, dx, at.nx), ny = Fnma(at.k, dy, at.ny);
+            const V nn = Fma(nx, nx, hn::Mul(ny, ny));
+            const M unit = hn::Lt(hn::Abs(hn::Sub(nn, one)), nearOne);
+            V inv = Fnma(hn::Set(d, 0.5), nn, hn::Set(d, 1.5));
+            if (!hn::AllTrue(d, hn::Or(unit, hn::Not(live))))
+                inv = hn::IfThenElse(unit, inv, hn::Div(one, hn::Sqrt(nn)));
+            const V tx = hn::Mul(ny, inv), ty = hn::Neg(hn::Mul(nx, inv));
+            const V rawC = Fma(tx, vx, hn::Mul(ty, vy));
+            const M grazing = hn::Ge(hn::Abs(rawC), one);
+            const V c = hn::Min(hn::Max(rawC, hn::Neg(one)), one);
+            const V w = hn::Sqrt(Fnma(c, c, one));
+            const V newVx = Fnma(w, ty, hn::Mul(c, tx));
+            const V newVy = Fma(w, tx, hn::Mul(c, ty));
+
+            M lost = hn::Not(hn::And(found, hn::IsFinite(flight)));
+            M retire = step.tangent ? hn::Or(lost, grazing) : lost;
+            retire = hn::And(retire, live);
+            const M keep = hn::AndNot(retire, live);
+
+            V s = zero;
+            if (step.phase || counting) {
+                // s = sMid + phi / k, phi the normal's turn from the middle,
+                // from tan(phi / 2) = sin / (|normal| + cos): the arcs turn
+                // by less than 120 degrees, so the sum never cancels.
+                const V sinPhi = hn::Mul(at.k, Fnma(dy, at.nx, hn::Mul(dx, at.ny)));
+                const V cosPhi = Fnma(at.k, Fma(dx, at.nx, hn::Mul(dy, at.ny)), one);
+                const V halfPhi = AtanRatio(sinPhi, Fma(nn, inv, cosPhi));
+                const V phi = hn::Add(halfPhi, halfPhi);
+                s = Fma(phi, at.radius, at.sMid);
+            }
+            if (step.phase) {
+                hn::StoreU(hn::IfThenElse(keep, s, hn::LoadU(d, L.s.data() + o)), d, L.s.data() + o);
+                hn::StoreU(hn::IfThenElse(keep, c, hn::LoadU(d, L.cosTheta.data() + o)), d, L.cosTheta.data() + o);
+            }
+            if (counting) {
+                const V yCoord = step.coords == EnsembleCoords::cosine ? c : hn::Mul(Acos(c), degrees);
+                const V cx = hn::Mul(hn::Sub(s, sFrom), sScale);
+                const V cy = hn::Mul(hn::Sub(cellYTo, yCoord), yScale);
+                const M inside = hn::And(hn::And(hn::And(hn::Ge(cx, zero), hn::Le(cx, width)),
+                                                 hn::And(hn::Ge(cy, zero), hn::Le(cy, height))),
+                                         keep);
+                const V cell = Fma(hn::Min(hn::Floor(cy), lastRow), width, hn::Min(hn::Floor(cx), lastColumn));
+                hn::StoreU(hn::IfThenElse(inside, cell, outside), d, step.cells + static_cast<std::size_t>(b) * L.padded + o);
+            }
+            if (step.tangent) {
+                // The step matrix [[1 - 2 l / k, -2 / k], [l, 1]] on the
+                // first column, k = radius sin(theta).
+                const V m11 = hn::LoadU(d, L.m11.data() + o), m21 = hn::LoadU(d, L.m21.data() + o);
+                const V invK = hn::Div(at.k, w);
+                const V p = Fnma(hn::Add(flight, flight), invK, one);
+                const V q = hn::Mul(hn::Neg(two), invK);
+                const V n11 = Fma(p, m11, hn::Mul(q, m21));
+                const V n21 = Fma(flight, m11, m21);
+                hn::StoreU(hn::IfThenElse(keep, n11, m11), d, L.m11.data() + o);
+                hn::StoreU(hn::IfThenElse(keep, n21, m21), d, L.m21.data() + o);
+                const V size = hn::Add(hn::Abs(n11), hn::Abs(n21));
+                const M rescale = hn::And(keep, hn::Or(hn::Gt(size, rescaleAbove), hn::Lt(size, rescaleBelow)));
+                if (!hn::AllFalse(d, rescale))
+                    forLanes(rescale, n, [&](std::size_t i) {
+                        lyapunov_detail::Tangent t;
+                        t.v.m11 = L.m11[o + i];
+                        t.v.m21 = L.m21[o + i];
+                        t.logScale = L.logScale[o + i];
+                        t.renormalise();
+                        L.m11[o + i] = t.v.m11;
+                        L.m21[o + i] = t.v.m21;
+                        L.logScale[o + i] = t.logScale;
+                    });
+            }
+            if (step.sumFlights)
+                hn::StoreU(hn::Add(hn::LoadU(d, L.flights.data() + o), hn::IfThenElseZero(keep, flight)), d,
+                           L.flights.data() + o);
+            hn::StoreU(hn::IfThenElse(keep, hx, x), d, L.x.data() + o);
+            hn::StoreU(hn::IfThenElse(keep, hy, y), d, L.y.data() + o);
+            hn::StoreU(hn::IfThenElse(keep, newVx, vx), d, L.vx.data() + o);
+            hn::StoreU(hn::IfThenElse(keep, newVy, vy), d, L.vy.data() + o);
+            if (!hn::AllFalse(d, retire)) {
+                lost = hn::And(lost, retire);
+                forLanes(retire, n, [&](std::size_t i) {
+                    L.live[o + i] = 0.0;
+                    L.retiredAt[o + i] = step.firstBounce + b;
+                    L.fate[o + i] = LaneFate::grazed;
+                });
+                forLanes(lost, n, [&](std::size_t i) { L.fate[o + i] = LaneFate::lost; });
+            }
+        }
+    }
+}
+
+std::int64_t TargetOfLanes() { return HWY_TARGET; }
+
+} // namespace HWY_NAMESPACE
+} // namespace vellacor_ensemble
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace vellacor_ensemble {
+HWY_EXPORT(AdvanceLanes);
+HWY_EXPORT(TargetOfLanes);
+} // namespace vellacor_ensemble
+
+namespace {
+constexpr std::size_t kWidestLanes = 8;
+}
+
+EnsembleTable ensembleTable(const TableGeometry& g)
+{
+    EnsembleTable t{};
+    for (int j = 0; j < 4; ++j) {
+        const ArcFrame& a = g.arcs[j];
+        t.mx[j] = a.mx;
+        t.my[j] = a.my;
+        t.nx[j] = a.nx;
+        t.ny[j] = a.ny;
+        t.curvature[j] = a.curvature;
+        t.radius[j] = 1.0 / a.curvature;
+        t.sMid[j] = a.sMid;
+    }
+    t.yTop = g.corner2.y;
+    t.yBottom = g.corner3.y;
+    t.xLeftTop = g.corner2.x;
+    t.xRightTop = g.corner1.x;
+    return t;
+}
+
+EnsembleLanes::EnsembleLanes(std::size_t n)
+    : count(n), padded((n + kWidestLanes - 1) / kWidestLanes * kWidestLanes), x(padded), y(padded), vx(padded),
+      vy(padded), m11(padded, 1.0), m21(padded), logScale(padded), flights(padded), s(padded), cosTheta(padded),
+      live(padded), fate(padded, LaneFate::lost), retiredAt(padded)
+{
+}
+
+void EnsembleLanes::place(std::size_t i, const TableGeometry& g, double sAt, double c)
+{
+    BilliardState st;
+    placeBall(st, g, sAt, c, Placement::launch);
+    x[i] = st.x;
+    y[i] = st.y;
+    vx[i] = st.vx;
+    vy[i] = st.vy;
+    s[i] = st.s0;
+    cosTheta[i] = c;
+    m11[i] = 1.0;
+    m21[i] = 0.0;
+    logScale[i] = 0.0;
+    flights[i] = 0.0;
+    live[i] = 1.0;
+    fate[i] = LaneFate::running;
+    retiredAt[i] = 0;
+}
+
+void EnsembleLanes::renormaliseTangents()
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!running(i))
+            continue;
+        lyapunov_detail::Tangent t;
+        t.v.m11 = m11[i];
+        t.v.m21 = m21[i];
+        t.logScale = logScale[i];
+        t.renormalise();
+        m11[i] = t.v.m11;
+        m21[i] = t.v.m21;
+        logScale[i] = 0.0;
+    }
+}
+
+double EnsembleLanes::logLength(std::size_t i) const
+{
+    lyapunov_detail::Tangent t;
+    t.v.m11 = m11[i];
+    t.v.m21 = m21[i];
+    t.logScale = logScale[i];
+    return t.logLength();
+}
+
+void advanceLanes(EnsembleLanes& lanes, const EnsembleTable& table, const EnsembleStep& step)
+{
+    enterLongLoop();
+    HWY_DYNAMIC_DISPATCH(vellacor_ensemble::AdvanceLanes)(lanes, table, step);
+    // The wide registers this leaves dirty would slow the scalar code after it.
+    enterLongLoop();
+}
+
+std::vector<std::int64_t> ensembleTargets()
+{
+    std::vector<std::int64_t> targets;
+    const std::int64_t supported = hwy::SupportedTargets();
+    for (std::int64_t bits = HWY_TARGETS; bits != 0; bits &= bits - 1) {
+        const std::int64_t t = bits & -bits;
+        if (supported & t)
+            targets.push_back(t);
+    }
+    return targets;
+}
+
+std::string ensembleTargetName(std::int64_t target) { return hwy::TargetName(target); }
+
+std::int64_t ensembleTarget() { return HWY_DYNAMIC_DISPATCH(vellacor_ensemble::TargetOfLanes)(); }
+
+void forceEnsembleTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+
+#endif // HWY_ONCE
