@@ -74,10 +74,16 @@ def test_density_refuses_a_value_in_the_wrong_unit_stating_the_right_one(keyword
 
 @pytest.mark.parametrize("s", [TABLE.perimeter, TABLE.perimeter + 1.0, 3 * TABLE.perimeter + 2.5])
 def test_density_takes_s_modulo_the_perimeter_as_orbit_does(s):
+    # Hit for hit only over the first bounces: the density's vector map and
+    # orbit()'s scalar map round apart, and chaos grows that after a while.
     window = (0.0, TABLE.perimeter, 0.0, 180.0)
+    short = vellacor.density(TABLE, [(s, 45.0)], 40, 60, 40, window=window, degrees=True)
+    expected = binned(vellacor.orbit(TABLE, s, 45.0, 40, degrees=True), 60, 40, window, "angle")
+    np.testing.assert_array_equal(short, expected)
+    wrapped = s if s == TABLE.perimeter else s - TABLE.perimeter * math.floor(s / TABLE.perimeter)
     image = vellacor.density(TABLE, [(s, 45.0)], 5000, 60, 40, window=window, degrees=True)
-    expected = binned(vellacor.orbit(TABLE, s, 45.0, 5000, degrees=True), 60, 40, window, "angle")
-    np.testing.assert_array_equal(image, expected)
+    np.testing.assert_array_equal(image, vellacor.density(TABLE, [(wrapped, 45.0)], 5000, 60, 40,
+                                                          window=window, degrees=True))
     assert image.sum() == 5000
 
 

@@ -383,7 +383,8 @@ TEST_F(FigureFiles, EmptyCellsShowInAColourOfTheirOwnWithALegend)
         bool complete = false;
         const FigureFrame frame = phaseFigureFrame(f, {}, complete);
         EXPECT_GT(countColour(frame.plot, noValueColour(map)), frame.plot.width() * frame.plot.height() / 2);
-        EXPECT_EQ(countColour(frame.plot, 0xffffffff), 0);
+        if (map != ColourMap::grey) // the grey map's densest cell is white
+            EXPECT_EQ(countColour(frame.plot, 0xffffffff), 0);
         ASSERT_TRUE(writePhaseFigure(f, path("empty.svg")));
         EXPECT_TRUE(svgTexts(path("empty.svg")).count("no visits"));
     }
