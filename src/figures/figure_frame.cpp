@@ -1,6 +1,7 @@
 #include "figures/figure_frame.h"
 
 #include "figures/colour_maps.h"
+#include "figures/png_file.h"
 #include "figures/ticks.h"
 #include "files/file_io.h"
 
@@ -278,24 +279,18 @@ void removeTimeAndIdentity(QByteArray& pdf)
     fixField(pdf, "rdf:about=\"", '"', "");
 }
 
-// Qt maps quality 85 to deflate level 1: a print-size density PNG writes in
-// a fraction of the default level's time, for a slightly larger file.
-constexpr int kPngQuality = 85;
-
 // Encoded in memory first, so that the file is written whole through the one
 // writer of whole files, and a full disk is the system's message, not the encoder's.
-void save(const std::string& path, const QByteArray* bytes, const QImage* image)
+void save(const std::string& path, const QByteArray* bytes, const QImage* image, int jobs)
 {
-    QByteArray png;
-    if (!bytes) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image->save(&buffer, "PNG", kPngQuality))
-            throw std::runtime_error("cannot encode the PNG of '" + path + "'");
-        bytes = &png;
-    }
+    std::string png;
+    std::string_view data;
+    if (bytes)
+        data = std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    else
+        data = png = pngBytes(*image, jobs);
     std::string error;
-    if (!writeWholeFile(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), error))
+    if (!writeWholeFile(path, data, error))
         throw std::runtime_error(error);
 }
 
@@ -362,11 +357,12 @@ void writeFigure(const FigureFrame& frame, const std::string& path)
     if (a.width < 8 || a.height < 8)
         throw std::runtime_error("a figure of " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
                                  + " pixels leaves no room for the plot");
-    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); }, frame.title);
+    writeDrawing(path, frame.width, frame.height, [&](QPainter& p) { paintFrame(p, frame); }, frame.title,
+                 frame.jobs);
 }
 
 void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint,
-                  const std::string& title)
+                  const std::string& title, int jobs)
 {
     constexpr int kLargest = 20000;
     if (width < 1 || height < 1 || width > kLargest || height > kLargest)
@@ -386,7 +382,7 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
             QPainter p(&image);
             paint(p);
         }
-        save(path, nullptr, &image);
+        save(path, nullptr, &image, jobs);
         return;
     }
     QByteArray bytes;
@@ -416,7 +412,7 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         p.end();
         removeTimeAndIdentity(bytes);
     }
-    save(path, &bytes, nullptr);
+    save(path, &bytes, nullptr, jobs);
 }
 
 bool knownFigureEnding(const std::string& path)

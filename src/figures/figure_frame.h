@@ -49,6 +49,7 @@ struct FigureFrame {
     std::optional<ColourScale> colourScale;
     std::vector<FigureCurve> curves;
     QImage plot; // the points, at exactly the plot area's size
+    int jobs = 1; // threads that encode a PNG
 };
 
 // The plot area in figure pixels. Depends on the sizes, axes, marks and
@@ -86,9 +87,10 @@ void writeFigure(const FigureFrame& frame, const std::string& path);
 // for SVG and PDF, with no date or random identifier in the bytes. Throws
 // std::runtime_error naming the path when the ending is unknown or the file
 // cannot be written; an existing file is replaced only by a complete one.
-// `title` names the document inside SVG and PDF files.
+// `title` names the document inside SVG and PDF files; `jobs` threads
+// encode a PNG, to the same bytes for any number.
 void writeDrawing(const std::string& path, int width, int height, const std::function<void(QPainter&)>& paint,
-                  const std::string& title = {});
+                  const std::string& title = {}, int jobs = 1);
 
 // True for a path ending in .png, .svg or .pdf (any case).
 bool knownFigureEnding(const std::string& path);

@@ -176,6 +176,7 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     frame.width = f.width;
     frame.height = f.height;
     frame.title = f.title ? *f.title : tableTitle(f.b, f.rr);
+    frame.jobs = f.jobs;
     const PhaseRaster whole = shownArea(f, g, 1, 1);
     frame.x = {whole.sFrom, whole.sTo, "s"};
     const bool cosine = f.coords == PhaseCoords::cosine;

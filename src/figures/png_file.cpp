@@ -1,0 +1,259 @@
+#include "figures/png_file.h"
+
+#include "dynamics/parallel_for.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Filtered bytes a piece, about: small enough for two threads to share a
+// figure evenly, large enough that priming each piece costs little.
+constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+// Deflate's window: what a piece is primed with.
+constexpr std::size_t kWindow = 32768;
+// The speed of Qt's writer at quality 85: a print-size density figure
+// deflates in a fraction of the default level's time, for a slightly larger file.
+constexpr int kLevel = 1;
+
+void put32(std::string& out, std::uint32_t v)
+{
+    out.push_back(char(v >> 24));
+    out.push_back(char(v >> 16));
+    out.push_back(char(v >> 8));
+    out.push_back(char(v));
+}
+
+std::uint32_t crcOf(std::uint32_t crc, std::string_view bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const uInt n = uInt(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        crc = std::uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), n));
+        done += n;
+    }
+    return crc;
+}
+
+void putChunk(std::string& out, const char* type, std::string_view data)
+{
+    put32(out, std::uint32_t(data.size()));
+    out.append(type, 4);
+    out.append(data);
+    put32(out, crcOf(crcOf(0, std::string_view(type, 4)), data));
+}
+
+// The image's pixels as PNG bytes, a row at a time: R G B or R G B A.
+class Rows {
+public:
+    explicit Rows(const QImage& image)
+        : image_(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                     ? image
+                     : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)),
+          alpha_(image_.format() == QImage::Format_ARGB32), bpp_(alpha_ ? 4 : 3)
+    {
+        if (image_.isNull())
+            throw std::runtime_error("no memory to encode a PNG of " + std::to_string(image.width()) + " x "
+                                     + std::to_string(image.height()) + " pixels");
+    }
+
+    bool alpha() const { return alpha_; }
+    int bpp() const { return bpp_; }
+    int width() const { return image_.width(); }
+    int height() const { return image_.height(); }
+    std::size_t bytes() const { return std::size_t(image_.width()) * std::size_t(bpp_); }
+
+    void row(int y, unsigned char* out) const
+    {
+        const auto* in = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        for (int x = 0; x < image_.width(); ++x) {
+            *out++ = static_cast<unsigned char>(qRed(in[x]));
+            *out++ = static_cast<unsigned char>(qGreen(in[x]));
+            *out++ = static_cast<unsigned char>(qBlue(in[x]));
+            if (alpha_)
+                *out++ = static_cast<unsigned char>(qAlpha(in[x]));
+        }
+    }
+
+private:
+    QImage image_;
+    bool alpha_;
+    int bpp_;
+};
+
+unsigned char paeth(int a, int b, int c)
+{
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// One row filtered (the filter's byte first) by whichever of the five
+// filters leaves the least sum of bytes read as signed: the usual choice.
+class RowFilter {
+public:
+    RowFilter(std::size_t bytes, int bpp) : bytes_(bytes), bpp_(std::size_t(bpp))
+    {
+        for (auto& c : candidates_)
+            c.resize(bytes);
+    }
+
+    void filter(const unsigned char* cur, const unsigned char* prev, unsigned char* out)
+    {
+        auto& none = candidates_[0];
+        auto& sub = candidates_[1];
+        auto& up = candidates_[2];
+        auto& avg = candidates_[3];
+        auto& pth = candidates_[4];
+        std::array<unsigned long, 5> sums{};
+        for (std::size_t i = 0; i < bytes_; ++i) {
+            const int a = i >= bpp_ ? cur[i - bpp_] : 0, b = prev[i], c = i >= bpp_ ? prev[i - bpp_] : 0;
+            none[i] = cur[i];
+            sub[i] = static_cast<unsigned char>(cur[i] - a);
+            up[i] = static_cast<unsigned char>(cur[i] - b);
+            avg[i] = static_cast<unsigned char>(cur[i] - ((a + b) >> 1));
+            pth[i] = static_cast<unsigned char>(cur[i] - paeth(a, b, c));
+            for (int k = 0; k < 5; ++k)
+                sums[std::size_t(k)] += static_cast<unsigned long>(std::abs(int(static_cast<signed char>(candidates_[std::size_t(k)][i]))));
+        }
+        const auto best = std::size_t(std::min_element(sums.begin(), sums.end()) - sums.begin());
+        out[0] = static_cast<unsigned char>(best);
+        std::copy(candidates_[best].begin(), candidates_[best].end(), out + 1);
+    }
+
+private:
+    std::size_t bytes_, bpp_;
+    std::array<std::vector<unsigned char>, 5> candidates_;
+};
+
+struct Piece {
+    std::string idat; // the whole IDAT chunk
+    uLong adler = 1;
+    std::size_t length = 0;
+};
+
+void deflatePiece(const unsigned char* dictionary, std::size_t dictionaryBytes, const unsigned char* data,
+                  std::size_t bytes, bool last, std::string& out)
+{
+    z_stream z{};
+    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("cannot start the PNG's compression");
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    if (dictionaryBytes > 0 && deflateSetDictionary(&z, dictionary, uInt(dictionaryBytes)) != Z_OK)
+        throw std::runtime_error("cannot prime the PNG's compression");
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(bytes);
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    std::size_t used = out.size();
+    for (;;) {
+        out.resize(used + std::max<std::size_t>(bytes / 4, 65536));
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = uInt(out.size() - used);
+        const int result = deflate(&z, flush);
+        used = out.size() - z.avail_out;
+        if (result == Z_STREAM_ERROR)
+            throw std::runtime_error("cannot compress the PNG");
+        if (last ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0)
+            break;
+    }
+    out.resize(used);
+}
+
+} // namespace
+
+std::string pngBytes(const QImage& image, int jobs)
+{
+    if (image.isNull())
+        throw std::runtime_error("cannot encode an empty image as PNG");
+    const Rows rows(image);
+    const std::size_t rowBytes = rows.bytes(), filtered = rowBytes + 1;
+    const int height = rows.height();
+    const int perPiece = int(std::clamp<std::size_t>(kPieceBytes / filtered, 1, std::size_t(height)));
+    const int primeRows = int(std::min<std::size_t>((kWindow + filtered - 1) / filtered, std::size_t(height)));
+    const std::size_t count = std::size_t((height + perPiece - 1) / perPiece);
+    std::vector<Piece> pieces(count);
+
+    ParallelOptions options;
+    options.jobs = jobs;
+    parallelFor(count, options, [&](std::size_t k, int) {
+        const int from = int(k) * perPiece, to = std::min(height, from + perPiece);
+        const int primed = std::max(0, from - primeRows);
+        std::vector<unsigned char> raw[2] = {std::vector<unsigned char>(rowBytes, 0),
+                                             std::vector<unsigned char>(rowBytes, 0)};
+        std::vector<unsigned char> out(std::size_t(to - primed) * filtered);
+        RowFilter filter(rowBytes, rows.bpp());
+        if (primed > 0)
+            rows.row(primed - 1, raw[1].data());
+        for (int y = primed; y < to; ++y) {
+            auto& cur = raw[std::size_t(y - primed) % 2];
+            const auto& prev = raw[std::size_t(y - primed + 1) % 2];
+            rows.row(y, cur.data());
+            filter.filter(cur.data(), prev.data(), out.data() + std::size_t(y - primed) * filtered);
+        }
+        const std::size_t start = std::size_t(from - primed) * filtered;
+        const std::size_t dictionary = std::min(start, kWindow);
+        Piece& piece = pieces[k];
+        piece.length = out.size() - start;
+        piece.adler = adler32_z(adler32(0, nullptr, 0), out.data() + start, piece.length);
+        // The zlib header once: a 32 KiB window, the fastest level.
+        std::string data = k == 0 ? std::string("\x78\x01", 2) : std::string();
+        deflatePiece(out.data() + start - dictionary, dictionary, out.data() + start, piece.length, k + 1 == count,
+                     data);
+        putChunk(piece.idat, "IDAT", data);
+        return true;
+    });
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put32(header, std::uint32_t(rows.width()));
+    put32(header, std::uint32_t(height));
+    header += char(8);                       // bits a sample
+    header += char(rows.alpha() ? 6 : 2);    // RGBA or RGB
+    header.append(3, '\0');                  // deflate, adaptive filters, no interlace
+    putChunk(png, "IHDR", header);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        std::string phys;
+        put32(phys, std::uint32_t(image.dotsPerMeterX()));
+        put32(phys, std::uint32_t(image.dotsPerMeterY()));
+        phys += char(1); // a metre
+        putChunk(png, "pHYs", phys);
+    }
+    for (const QString& key : image.textKeys()) {
+        const QByteArray name = key.left(79).toLatin1();
+        const QString value = image.text(key);
+        if (name.isEmpty())
+            continue;
+        std::string text(name.constData(), std::size_t(name.size()));
+        text += '\0';
+        if (QString::fromLatin1(value.toLatin1()) == value) {
+            text += value.toLatin1().toStdString();
+            putChunk(png, "tEXt", text);
+        } else {
+            text.append(4, '\0'); // not compressed, no language, no translated keyword
+            text += value.toUtf8().toStdString();
+            putChunk(png, "iTXt", text);
+        }
+    }
+    uLong adler = adler32(0, nullptr, 0);
+    std::size_t total = png.size();
+    for (const Piece& piece : pieces) {
+        adler = adler32_combine(adler, piece.adler, z_off_t(piece.length));
+        total += piece.idat.size();
+    }
+    png.reserve(total + 32);
+    for (const Piece& piece : pieces)
+        png += piece.idat;
+    std::string trailer;
+    put32(trailer, std::uint32_t(adler));
+    putChunk(png, "IDAT", trailer);
+    putChunk(png, "IEND", {});
+    return png;
+}
