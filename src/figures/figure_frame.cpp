@@ -1,5 +1,6 @@
 #include "figures/figure_frame.h"
 
+#include "dynamics/parallel_for.h"
 #include "figures/colour_maps.h"
 #include "figures/png_file.h"
 #include "figures/ticks.h"
@@ -279,6 +280,23 @@ void removeTimeAndIdentity(QByteArray& pdf)
     fixField(pdf, "rdf:about=\"", '"', "");
 }
 
+// The first touch of a print-size image's fresh memory costs about as much
+// as encoding it: it is spread over the figure's threads like the encoding.
+void fillWhite(QImage& image, int jobs)
+{
+    constexpr int kBand = 64;
+    uchar* const bits = image.bits(); // taken here: scanLine() from several threads would race on the detach
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width(), height = image.height();
+    ParallelOptions options;
+    options.jobs = jobs;
+    parallelFor(std::size_t((height + kBand - 1) / kBand), options, [&](std::size_t k, int) {
+        for (int y = int(k) * kBand; y < std::min(height, int(k + 1) * kBand); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride), width, QRgb(0xffffffff));
+        return true;
+    });
+}
+
 // Encoded in memory first, so that the file is written whole through the one
 // writer of whole files, and a full disk is the system's message, not the encoder's.
 void save(const std::string& path, const QByteArray* bytes, const QImage* image, int jobs)
@@ -377,7 +395,7 @@ void writeDrawing(const std::string& path, int width, int height, const std::fun
         if (image.isNull())
             throw std::runtime_error("no memory for a figure of " + std::to_string(width) + " x "
                                      + std::to_string(height) + " pixels");
-        image.fill(Qt::white);
+        fillWhite(image, jobs);
         {
             QPainter p(&image);
             paint(p);

@@ -72,7 +72,8 @@ public:
     void row(int y, unsigned char* out) const
     {
         const auto* in = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        for (int x = 0; x < image_.width(); ++x) {
+        const int width = image_.width();
+        for (int x = 0; x < width; ++x) {
             *out++ = static_cast<unsigned char>(qRed(in[x]));
             *out++ = static_cast<unsigned char>(qGreen(in[x]));
             *out++ = static_cast<unsigned char>(qBlue(in[x]));
@@ -87,10 +88,53 @@ private:
     int bpp_;
 };
 
-unsigned char paeth(int a, int b, int c)
+// Each filter in a loop of its own over plain arrays, so that the compiler
+// can run it on vector units; the first `bpp` bytes have no left neighbour.
+using Byte = unsigned char;
+
+// The sum of the bytes read as signed, each |v| being min(v, 256 - v).
+std::uint32_t magnitude(const Byte* __restrict v, std::size_t n)
 {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += std::min(v[i], static_cast<Byte>(0u - v[i]));
+    return sum;
+}
+
+void filterSub(const Byte* __restrict cur, std::size_t n, std::size_t bpp, Byte* __restrict out)
+{
+    for (std::size_t i = 0; i < std::min(bpp, n); ++i)
+        out[i] = cur[i];
+    for (std::size_t i = bpp; i < n; ++i)
+        out[i] = static_cast<Byte>(cur[i] - cur[i - bpp]);
+}
+
+void filterUp(const Byte* __restrict cur, const Byte* __restrict prev, std::size_t n, Byte* __restrict out)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<Byte>(cur[i] - prev[i]);
+}
+
+void filterAverage(const Byte* __restrict cur, const Byte* __restrict prev, std::size_t n, std::size_t bpp,
+                   Byte* __restrict out)
+{
+    for (std::size_t i = 0; i < std::min(bpp, n); ++i)
+        out[i] = static_cast<Byte>(cur[i] - (prev[i] >> 1));
+    for (std::size_t i = bpp; i < n; ++i)
+        out[i] = static_cast<Byte>(cur[i] - ((int(cur[i - bpp]) + int(prev[i])) >> 1));
+}
+
+void filterPaeth(const Byte* __restrict cur, const Byte* __restrict prev, std::size_t n, std::size_t bpp,
+                 Byte* __restrict out)
+{
+    for (std::size_t i = 0; i < std::min(bpp, n); ++i)
+        out[i] = static_cast<Byte>(cur[i] - prev[i]); // left and upper left are 0: the upper one wins
+    for (std::size_t i = bpp; i < n; ++i) {
+        const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        out[i] = static_cast<Byte>(cur[i] - predictor);
+    }
 }
 
 // One row filtered (the filter's byte first) by whichever of the five
@@ -103,32 +147,25 @@ public:
             c.resize(bytes);
     }
 
-    void filter(const unsigned char* cur, const unsigned char* prev, unsigned char* out)
+    void filter(const Byte* cur, const Byte* prev, Byte* out)
     {
-        auto& none = candidates_[0];
-        auto& sub = candidates_[1];
-        auto& up = candidates_[2];
-        auto& avg = candidates_[3];
-        auto& pth = candidates_[4];
-        std::array<unsigned long, 5> sums{};
-        for (std::size_t i = 0; i < bytes_; ++i) {
-            const int a = i >= bpp_ ? cur[i - bpp_] : 0, b = prev[i], c = i >= bpp_ ? prev[i - bpp_] : 0;
-            none[i] = cur[i];
-            sub[i] = static_cast<unsigned char>(cur[i] - a);
-            up[i] = static_cast<unsigned char>(cur[i] - b);
-            avg[i] = static_cast<unsigned char>(cur[i] - ((a + b) >> 1));
-            pth[i] = static_cast<unsigned char>(cur[i] - paeth(a, b, c));
-            for (int k = 0; k < 5; ++k)
-                sums[std::size_t(k)] += static_cast<unsigned long>(std::abs(int(static_cast<signed char>(candidates_[std::size_t(k)][i]))));
-        }
+        const std::size_t n = bytes_;
+        filterSub(cur, n, bpp_, candidates_[1].data());
+        filterUp(cur, prev, n, candidates_[2].data());
+        filterAverage(cur, prev, n, bpp_, candidates_[3].data());
+        filterPaeth(cur, prev, n, bpp_, candidates_[4].data());
+        std::array<std::uint32_t, 5> sums{magnitude(cur, n)};
+        for (std::size_t k = 1; k < 5; ++k)
+            sums[k] = magnitude(candidates_[k].data(), n);
         const auto best = std::size_t(std::min_element(sums.begin(), sums.end()) - sums.begin());
-        out[0] = static_cast<unsigned char>(best);
-        std::copy(candidates_[best].begin(), candidates_[best].end(), out + 1);
+        out[0] = static_cast<Byte>(best);
+        const Byte* chosen = best == 0 ? cur : candidates_[best].data();
+        std::copy(chosen, chosen + n, out + 1);
     }
 
 private:
     std::size_t bytes_, bpp_;
-    std::array<std::vector<unsigned char>, 5> candidates_;
+    std::array<std::vector<Byte>, 5> candidates_; // [0] unused: no filter is the row itself
 };
 
 struct Piece {
