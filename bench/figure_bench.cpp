@@ -11,6 +11,7 @@
 #include "figures/phase_figure.h"
 #include "figures/png_file.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -114,9 +115,27 @@ void BM_DensityPng(benchmark::State& state)
     state.counters["png_bytes"] = double(bytes);
 }
 
+// The same picture through Qt's own PNG writer at the speed the figures used
+// (quality 85, deflate level 1): the yardstick of one job's encoding.
+void BM_DensityPngQt(benchmark::State& state)
+{
+    ensureGuiApplication();
+    const QImage& image = densityPicture();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 85);
+        bytes = png.size();
+    }
+    state.counters["png_bytes"] = double(bytes);
+}
+
 BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DensityFigure)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DensityPng)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_DensityPngQt)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 } // namespace
 
@@ -128,5 +147,7 @@ int main(int argc, char** argv)
                         "goal at least 1.8");
     reporter.printRatio("its PNG encoding, one job / two:", "BM_DensityPng/jobs:1", "BM_DensityPng/jobs:2",
                         "goal at least 1.8");
+    reporter.printRatio("its PNG encoding on one job / Qt's writer:", "BM_DensityPng/jobs:1", "BM_DensityPngQt",
+                        "at most 1", true);
     return 0;
 }
