@@ -148,9 +148,10 @@ struct Slot {
     std::atomic<bool> ready{false};
     std::atomic<int> liveProgress{0};
 
-    Slot(const PlotInput& in, const Canvas& start, std::string saveFolder)
-        : input(in), canvas(start), folder(std::move(saveFolder))
+    Slot(const PlotInput& in, Canvas start, std::vector<unsigned char> buffer, std::string saveFolder)
+        : input(in), canvas(std::move(start)), folder(std::move(saveFolder)), bytes(std::move(buffer))
     {
+        bytes.clear(); // memory only: no portrait until the worker's
     }
 };
 
@@ -174,7 +175,7 @@ void drawSlot(Slot& slot, const RunControls& controls, const std::atomic<bool>& 
         view.progress = [&slot](int p) { slot.liveProgress.store(p, std::memory_order_relaxed); };
         view.stop = [&halt] { return halt.load(std::memory_order_relaxed); };
         slot.done = plotSeriesRun(local, slot.canvas, controls, view);
-        slot.bytes = slot.canvas.bitmapBytes();
+        slot.canvas.bitmapBytes(slot.bytes);
         if (!slot.folder.empty() && !halt.load(std::memory_order_relaxed)) {
             refreshStamp(local);
             slot.path = (std::filesystem::path(slot.folder) / portraitName(local)).string();
@@ -319,7 +320,7 @@ private:
         while (lookahead_ && prepared_ < total_ && waiting_ < 2 * jobs_) {
             const PlotInput input = lookahead_->prepare(steps_[prepared_], boxes_, controls_);
             if (owns(prepared_)) {
-                auto slot = std::make_unique<Slot>(input, phaseImage_, folder_);
+                auto slot = std::make_unique<Slot>(input, spareCanvas(), spareBytes(), folder_);
                 {
                     std::lock_guard lock(mutex_);
                     pending_[prepared_] = std::move(slot);
@@ -329,6 +330,27 @@ private:
             }
             ++prepared_;
         }
+    }
+
+    // A canvas to draw a run ahead on: one the queue is done with, so that
+    // its memory is drawn on again rather than copied and faulted in anew
+    // (every portrait blanks the whole plot first), else a copy of the image.
+    Canvas spareCanvas()
+    {
+        if (spare_.empty())
+            return phaseImage_;
+        Canvas canvas = std::move(spare_.back());
+        spare_.pop_back();
+        return canvas;
+    }
+
+    std::vector<unsigned char> spareBytes()
+    {
+        if (spareBytes_.empty())
+            return {};
+        std::vector<unsigned char> bytes = std::move(spareBytes_.back());
+        spareBytes_.pop_back();
+        return bytes;
     }
 
     // A worker's slot once the queue has worked it out; null when the queue halted first.
@@ -388,7 +410,7 @@ private:
             state_.billiard = slot->billiard;
             state_.progress = slot->progress;
             MainView::call(view_.progress, state_.progress);
-            phaseImage_ = slot->canvas;
+            std::swap(phaseImage_, slot->canvas);
             if (slot->error)
                 std::rethrow_exception(slot->error);
             bytes = std::move(slot->bytes);
@@ -396,12 +418,14 @@ private:
             writtenPath = slot->path;
         }
         if (slot) {
+            spare_.push_back(std::move(slot->canvas));
             std::lock_guard lock(mutex_);
             pending_[next_].reset();
         }
         if (bytes.empty()) {
             plotSeriesRun(state_, phaseImage_, controls_, drawView_);
-            bytes = phaseImage_.bitmapBytes();
+            bytes = spareBytes();
+            phaseImage_.bitmapBytes(bytes);
         }
         endRun(state_, phaseImage_, false, view_);
         const bool inFolder = enterSeriesDirectory(state_);
@@ -417,6 +441,7 @@ private:
             throw FileError(error);
         if (queue_.saved)
             queue_.saved(steps_[next_].index, name);
+        spareBytes_.push_back(std::move(bytes));
     }
 
     ProgramState& state_;
@@ -432,6 +457,8 @@ private:
     std::mutex mutex_;
     std::condition_variable published_;
     std::vector<std::unique_ptr<Slot>> pending_; // by step, set under the mutex
+    std::vector<Canvas> spare_; // canvases of runs made, for the runs ahead
+    std::vector<std::vector<unsigned char>> spareBytes_; // their files' memory, likewise
     std::atomic<bool> halt_{false};
     MainView drawView_;
     int next_ = 0, prepared_ = 0, waiting_ = 0;
