@@ -110,8 +110,11 @@ void BM_DensityPng(benchmark::State& state)
     ensureGuiApplication();
     const QImage& image = densityPicture();
     std::size_t bytes = 0;
-    for (auto _ : state)
-        bytes = pngBytes(image, int(state.range(0))).size();
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& piece : pngPieces(image, int(state.range(0))))
+            bytes += piece.size();
+    }
     state.counters["png_bytes"] = double(bytes);
 }
 

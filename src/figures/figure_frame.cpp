@@ -301,14 +301,17 @@ void fillWhite(QImage& image, int jobs)
 // writer of whole files, and a full disk is the system's message, not the encoder's.
 void save(const std::string& path, const QByteArray* bytes, const QImage* image, int jobs)
 {
-    std::string png;
-    std::string_view data;
+    std::vector<std::string> png;
+    if (!bytes)
+        png = pngPieces(*image, jobs);
+    WholeFileWriter file(path);
     if (bytes)
-        data = std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()));
-    else
-        data = png = pngBytes(*image, jobs);
+        file.write(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+    for (const std::string& piece : png)
+        if (!file.write(piece))
+            break;
     std::string error;
-    if (!writeWholeFile(path, data, error))
+    if (!file.commit(error))
         throw std::runtime_error(error);
 }
 

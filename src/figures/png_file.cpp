@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -174,44 +175,97 @@ struct Piece {
     std::size_t length = 0;
 };
 
-void deflatePiece(const unsigned char* dictionary, std::size_t dictionaryBytes, const unsigned char* data,
-                  std::size_t bytes, bool last, std::string& out)
-{
-    z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("cannot start the PNG's compression");
-    struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
-    if (dictionaryBytes > 0 && deflateSetDictionary(&z, dictionary, uInt(dictionaryBytes)) != Z_OK)
-        throw std::runtime_error("cannot prime the PNG's compression");
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = uInt(bytes);
-    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    std::size_t used = out.size();
-    for (;;) {
-        out.resize(used + std::max<std::size_t>(bytes / 4, 65536));
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        z.avail_out = uInt(out.size() - used);
-        const int result = deflate(&z, flush);
-        used = out.size() - z.avail_out;
-        if (result == Z_STREAM_ERROR)
-            throw std::runtime_error("cannot compress the PNG");
-        if (last ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0)
-            break;
+// A worker's memory, used again for each of its pieces: fresh pages for
+// every piece would cost about as much as filtering it.
+class Scratch {
+public:
+    Scratch(std::size_t rowBytes, int bpp) : filter_(rowBytes, bpp)
+    {
+        for (auto& r : raw_)
+            r.resize(rowBytes);
+        if (deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("cannot start the PNG's compression");
     }
-    out.resize(used);
-}
+    ~Scratch() { deflateEnd(&z_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // Rows [from, to) filtered, after the rows before them that fill
+    // deflate's window, which prime the compression.
+    void piece(const Rows& rows, int from, int to, int primeRows, bool first, bool last, Piece& piece)
+    {
+        const std::size_t filtered = rows.bytes() + 1;
+        const int primed = std::max(0, from - primeRows);
+        out_.resize(std::size_t(to - primed) * filtered);
+        std::fill(raw_[1].begin(), raw_[1].end(), Byte(0));
+        if (primed > 0)
+            rows.row(primed - 1, raw_[1].data());
+        for (int y = primed; y < to; ++y) {
+            auto& cur = raw_[std::size_t(y - primed) % 2];
+            const auto& prev = raw_[std::size_t(y - primed + 1) % 2];
+            rows.row(y, cur.data());
+            filter_.filter(cur.data(), prev.data(), out_.data() + std::size_t(y - primed) * filtered);
+        }
+        const std::size_t start = std::size_t(from - primed) * filtered;
+        const std::size_t dictionary = std::min(start, kWindow);
+        piece.length = out_.size() - start;
+        piece.adler = adler32_z(adler32(0, nullptr, 0), out_.data() + start, piece.length);
+
+        // The chunk's length and type, then the data: the zlib header once
+        // (a 32 KiB window, the fastest level), then the deflated rows.
+        std::string& idat = piece.idat;
+        idat.assign(8, '\0');
+        idat.replace(4, 4, "IDAT");
+        if (first)
+            idat.append("\x78\x01", 2);
+        deflateRows(out_.data() + start - dictionary, dictionary, out_.data() + start, piece.length, last, idat);
+        const std::string_view data = std::string_view(idat).substr(8);
+        const std::uint32_t crc = crcOf(crcOf(0, "IDAT"), data);
+        std::string length;
+        put32(length, std::uint32_t(data.size()));
+        idat.replace(0, 4, length);
+        put32(idat, crc);
+    }
+
+private:
+    void deflateRows(const Byte* dictionary, std::size_t dictionaryBytes, const Byte* data, std::size_t bytes,
+                     bool last, std::string& out)
+    {
+        if (deflateReset(&z_) != Z_OK
+            || (dictionaryBytes > 0 && deflateSetDictionary(&z_, dictionary, uInt(dictionaryBytes)) != Z_OK))
+            throw std::runtime_error("cannot prime the PNG's compression");
+        z_.next_in = const_cast<Bytef*>(data);
+        z_.avail_in = uInt(bytes);
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        std::size_t used = out.size();
+        for (;;) {
+            out.resize(used + std::max<std::size_t>(bytes / 4, 65536));
+            z_.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+            z_.avail_out = uInt(out.size() - used);
+            const int result = deflate(&z_, flush);
+            used = out.size() - z_.avail_out;
+            if (result == Z_STREAM_ERROR)
+                throw std::runtime_error("cannot compress the PNG");
+            if (last ? result == Z_STREAM_END : z_.avail_in == 0 && z_.avail_out > 0)
+                break;
+        }
+        out.resize(used);
+    }
+
+    RowFilter filter_;
+    std::vector<Byte> raw_[2];
+    std::vector<Byte> out_;
+    z_stream z_{};
+};
 
 } // namespace
 
-std::string pngBytes(const QImage& image, int jobs)
+std::vector<std::string> pngPieces(const QImage& image, int jobs)
 {
     if (image.isNull())
         throw std::runtime_error("cannot encode an empty image as PNG");
     const Rows rows(image);
-    const std::size_t rowBytes = rows.bytes(), filtered = rowBytes + 1;
+    const std::size_t filtered = rows.bytes() + 1;
     const int height = rows.height();
     const int perPiece = int(std::clamp<std::size_t>(kPieceBytes / filtered, 1, std::size_t(height)));
     const int primeRows = int(std::min<std::size_t>((kWindow + filtered - 1) / filtered, std::size_t(height)));
@@ -220,31 +274,13 @@ std::string pngBytes(const QImage& image, int jobs)
 
     ParallelOptions options;
     options.jobs = jobs;
-    parallelFor(count, options, [&](std::size_t k, int) {
-        const int from = int(k) * perPiece, to = std::min(height, from + perPiece);
-        const int primed = std::max(0, from - primeRows);
-        std::vector<unsigned char> raw[2] = {std::vector<unsigned char>(rowBytes, 0),
-                                             std::vector<unsigned char>(rowBytes, 0)};
-        std::vector<unsigned char> out(std::size_t(to - primed) * filtered);
-        RowFilter filter(rowBytes, rows.bpp());
-        if (primed > 0)
-            rows.row(primed - 1, raw[1].data());
-        for (int y = primed; y < to; ++y) {
-            auto& cur = raw[std::size_t(y - primed) % 2];
-            const auto& prev = raw[std::size_t(y - primed + 1) % 2];
-            rows.row(y, cur.data());
-            filter.filter(cur.data(), prev.data(), out.data() + std::size_t(y - primed) * filtered);
-        }
-        const std::size_t start = std::size_t(from - primed) * filtered;
-        const std::size_t dictionary = std::min(start, kWindow);
-        Piece& piece = pieces[k];
-        piece.length = out.size() - start;
-        piece.adler = adler32_z(adler32(0, nullptr, 0), out.data() + start, piece.length);
-        // The zlib header once: a 32 KiB window, the fastest level.
-        std::string data = k == 0 ? std::string("\x78\x01", 2) : std::string();
-        deflatePiece(out.data() + start - dictionary, dictionary, out.data() + start, piece.length, k + 1 == count,
-                     data);
-        putChunk(piece.idat, "IDAT", data);
+    std::vector<std::unique_ptr<Scratch>> scratch(std::size_t(parallelWorkers(count, jobs)));
+    parallelFor(count, options, [&](std::size_t k, int worker) {
+        auto& mine = scratch[std::size_t(worker)];
+        if (!mine)
+            mine = std::make_unique<Scratch>(rows.bytes(), rows.bpp());
+        const int from = int(k) * perPiece;
+        mine->piece(rows, from, std::min(height, from + perPiece), primeRows, k == 0, k + 1 == count, pieces[k]);
         return true;
     });
 
@@ -252,9 +288,9 @@ std::string pngBytes(const QImage& image, int jobs)
     std::string header;
     put32(header, std::uint32_t(rows.width()));
     put32(header, std::uint32_t(height));
-    header += char(8);                       // bits a sample
-    header += char(rows.alpha() ? 6 : 2);    // RGBA or RGB
-    header.append(3, '\0');                  // deflate, adaptive filters, no interlace
+    header += char(8);                    // bits a sample
+    header += char(rows.alpha() ? 6 : 2); // RGBA or RGB
+    header.append(3, '\0');               // deflate, adaptive filters, no interlace
     putChunk(png, "IHDR", header);
     if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
         std::string phys;
@@ -279,18 +315,27 @@ std::string pngBytes(const QImage& image, int jobs)
             putChunk(png, "iTXt", text);
         }
     }
+    std::vector<std::string> out;
+    out.reserve(count + 2);
+    out.push_back(std::move(png));
     uLong adler = adler32(0, nullptr, 0);
-    std::size_t total = png.size();
-    for (const Piece& piece : pieces) {
+    for (Piece& piece : pieces) {
         adler = adler32_combine(adler, piece.adler, z_off_t(piece.length));
-        total += piece.idat.size();
+        out.push_back(std::move(piece.idat));
     }
-    png.reserve(total + 32);
-    for (const Piece& piece : pieces)
-        png += piece.idat;
+    std::string end;
     std::string trailer;
     put32(trailer, std::uint32_t(adler));
-    putChunk(png, "IDAT", trailer);
-    putChunk(png, "IEND", {});
+    putChunk(end, "IDAT", trailer);
+    putChunk(end, "IEND", {});
+    out.push_back(std::move(end));
+    return out;
+}
+
+std::string pngBytes(const QImage& image, int jobs)
+{
+    std::string png;
+    for (const std::string& piece : pngPieces(image, jobs))
+        png += piece;
     return png;
 }

@@ -9,6 +9,10 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
-// Throws std::runtime_error for a null image or when zlib fails.
+// The file in pieces, to be written one after the other; throws
+// std::runtime_error for a null image or when zlib fails.
+std::vector<std::string> pngPieces(const QImage& image, int jobs);
+// The same pieces joined.
 std::string pngBytes(const QImage& image, int jobs);
