@@ -317,13 +317,13 @@ void save(const std::string& path, const QByteArray* bytes, const QImage* image,
 
 } // namespace
 
-QImage plotImage(const PlotArea& area)
+QImage plotImage(const PlotArea& area, int jobs)
 {
     QImage image(std::max(area.width, 1), std::max(area.height, 1), QImage::Format_RGB32);
     if (image.isNull())
         throw std::runtime_error("no memory for a plot of " + std::to_string(area.width) + " x "
                                  + std::to_string(area.height) + " pixels");
-    image.fill(Qt::white);
+    fillWhite(image, jobs);
     return image;
 }
 

@@ -71,9 +71,9 @@ inline double plotPixelY(const PlotArea& a, const FigureAxis& y, double v)
     return (y.to - v) / (y.to - y.from) * a.height;
 }
 
-// A blank image of the plot area's size; throws std::runtime_error when
-// there is no memory for it.
-QImage plotImage(const PlotArea& area);
+// A blank image of the plot area's size, whitened on `jobs` threads; throws
+// std::runtime_error when there is no memory for it.
+QImage plotImage(const PlotArea& area, int jobs = 1);
 
 // Font pixel size of tick labels for a figure of this size.
 int figureFontSize(int width, int height);

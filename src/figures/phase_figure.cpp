@@ -94,9 +94,9 @@ std::vector<AxisMark> cornerMarks(const TableGeometry& g)
 
 // The plot image: one pixel a cell, in the colour `colourOf` gives its value.
 template <class ColourOf>
-QImage cellImage(const std::vector<std::uint32_t>& cells, const PlotArea& area, ColourOf colourOf)
+QImage cellImage(const std::vector<std::uint32_t>& cells, const PlotArea& area, int jobs, ColourOf colourOf)
 {
-    QImage image = plotImage(area);
+    QImage image = plotImage(area, jobs);
     for (int row = 0; row < area.height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const std::uint32_t* values = cells.data() + std::size_t(row) * std::size_t(area.width);
@@ -106,7 +106,7 @@ QImage cellImage(const std::vector<std::uint32_t>& cells, const PlotArea& area, 
     return image;
 }
 
-QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& area, ColourScale& scale)
+QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& area, int jobs, ColourScale& scale)
 {
     std::uint32_t most = 2;
     for (const std::uint32_t c : counts)
@@ -120,13 +120,13 @@ QImage densityImage(const std::vector<std::uint32_t>& counts, const PlotArea& ar
     for (std::size_t c = 1; c < small.size(); ++c)
         small[c] = colour(double(c));
     scale = ColourScale{1.0, double(most), true, "visits per pixel", false, colour};
-    return cellImage(counts, area,
+    return cellImage(counts, area, jobs,
                      [&](std::uint32_t c) { return c < small.size() ? small[c] : colour(double(c)); });
 }
 
-QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area)
+QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area, int jobs)
 {
-    return cellImage(owners, area,
+    return cellImage(owners, area, jobs,
                      [](std::uint32_t owner) { return owner ? qualitativeColour(int(owner - 1)) : QRgb(0xffffffff); });
 }
 
@@ -196,10 +196,10 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     PhaseCounts counts;
     if (f.colouring == PhaseColouring::density) {
         counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = densityImage(counts.cells, area, *frame.colourScale);
+        frame.plot = densityImage(counts.cells, area, f.jobs, *frame.colourScale);
     } else {
         counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = orbitImage(counts.cells, area);
+        frame.plot = orbitImage(counts.cells, area, f.jobs);
     }
     if (f.cornerCurves)
         frame.curves = cornerCurves(g, f.coords, raster.yFrom, raster.yTo, std::max(2000, 4 * area.width));
