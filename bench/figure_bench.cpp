@@ -1,14 +1,22 @@
-// A density figure at print size (4000 x 3000, written as PNG) against the
-// same bare bounces on one core, and on one job against two: in one run so
-// that the ratios are what counts. VELLACOR_FIGURE_HITS sets the hit count
+// A density figure at print size (4000 x 3000, written as PNG: counting,
+// frame and encoding) against the same bare bounces on one core, and on one
+// job against two; the PNG encoding of such a figure alone on one and two
+// jobs: in one run so that the ratios are what counts. VELLACOR_FIGURE_HITS sets the hit count
 // (default 1e8); a smaller count gives the same ratios less the PNG's share.
 // On a busy machine compare all_threads_cpu_s of one job with the bare
 // bounces' CPU time; the two-job speed-up needs an idle one.
 #include "dynamics/boundary.h"
 #include "dynamics/bounce.h"
+#include "figures/figure_frame.h"
 #include "figures/phase_figure.h"
+#include "figures/png_file.h"
+
+#include <QBuffer>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -79,7 +87,70 @@ void BM_DensityFigure(benchmark::State& state)
     std::filesystem::remove(file);
 }
 
+// The figure as it is encoded: a print-size density figure of few hits
+// (the picture's make-up, not its count, sets the encoder's work).
+const QImage& densityPicture()
+{
+    static const QImage picture = [] {
+        PhaseFigure f = densityFigure(2);
+        f.bounces = 100000;
+        bool complete = false;
+        const FigureFrame frame = phaseFigureFrame(f, {}, complete);
+        QImage image(frame.width, frame.height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintFrame(p, frame);
+        return image;
+    }();
+    return picture;
+}
+
+void BM_DensityPng(benchmark::State& state)
+{
+    ensureGuiApplication();
+    const QImage& image = densityPicture();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& piece : pngPieces(image, int(state.range(0))))
+            bytes += piece.size();
+    }
+    state.counters["png_bytes"] = double(bytes);
+}
+
+// The same picture through Qt's own PNG writer at the speed the figures used
+// (quality 85, deflate level 1): the yardstick of one job's encoding.
+void BM_DensityPngQt(benchmark::State& state)
+{
+    ensureGuiApplication();
+    const QImage& image = densityPicture();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 85);
+        bytes = png.size();
+    }
+    state.counters["png_bytes"] = double(bytes);
+}
+
 BENCHMARK(BM_BareBounces)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DensityFigure)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DensityPng)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_DensityPngQt)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    RatioReporter reporter;
+    runWithRatios(&argc, argv, reporter);
+    reporter.printRatio("density figure, one job / two:", "BM_DensityFigure/jobs:1", "BM_DensityFigure/jobs:2",
+                        "goal at least 1.8");
+    reporter.printRatio("its PNG encoding, one job / two:", "BM_DensityPng/jobs:1", "BM_DensityPng/jobs:2",
+                        "goal at least 1.8");
+    reporter.printRatio("its PNG encoding on one job / Qt's writer:", "BM_DensityPng/jobs:1", "BM_DensityPngQt",
+                        "at most 1", true);
+    return 0;
+}

@@ -1,6 +1,8 @@
 #include "figures/figure_frame.h"
 
+#include "dynamics/parallel_for.h"
 #include "figures/colour_maps.h"
+#include "figures/png_file.h"
 #include "figures/ticks.h"
 #include "files/file_io.h"
 
@@ -386,36 +388,50 @@ void removeTimeAndIdentity(QByteArray& pdf)
     fixField(pdf, "rdf:about=\"", '"', "");
 }
 
-// Qt maps quality 85 to deflate level 1: a print-size density PNG writes in
-// a fraction of the default level's time, for a slightly larger file.
-constexpr int kPngQuality = 85;
+// The first touch of a print-size image's fresh memory costs about as much
+// as encoding it: it is spread over the figure's threads like the encoding.
+void fillWhite(QImage& image, int jobs)
+{
+    constexpr int kBand = 64;
+    uchar* const bits = image.bits(); // taken here: scanLine() from several threads would race on the detach
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width(), height = image.height();
+    ParallelOptions options;
+    options.jobs = jobs;
+    parallelFor(std::size_t((height + kBand - 1) / kBand), options, [&](std::size_t k, int) {
+        for (int y = int(k) * kBand; y < std::min(height, int(k + 1) * kBand); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride), width, QRgb(0xffffffff));
+        return true;
+    });
+}
 
 // Encoded in memory first, so that the file is written whole through the one
 // writer of whole files, and a full disk is the system's message, not the encoder's.
-void save(const std::string& path, const QByteArray* bytes, const QImage* image)
+void save(const std::string& path, const QByteArray* bytes, const QImage* image, int jobs)
 {
-    QByteArray png;
-    if (!bytes) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image->save(&buffer, "PNG", kPngQuality))
-            throw std::runtime_error("cannot encode the PNG of '" + path + "'");
-        bytes = &png;
-    }
+    std::vector<std::string> png;
+    if (!bytes)
+        png = pngPieces(*image, jobs);
+    WholeFileWriter file(path);
+    if (bytes)
+        file.write(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+    for (const std::string& piece : png)
+        if (!file.write(piece))
+            break;
     std::string error;
-    if (!writeWholeFile(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), error))
+    if (!file.commit(error))
         throw std::runtime_error(error);
 }
 
 } // namespace
 
-QImage plotImage(const PlotArea& area)
+QImage plotImage(const PlotArea& area, int jobs)
 {
     QImage image(std::max(area.width, 1), std::max(area.height, 1), QImage::Format_RGB32);
     if (image.isNull())
         throw std::runtime_error("no memory for a plot of " + std::to_string(area.width) + " x "
                                  + std::to_string(area.height) + " pixels");
-    image.fill(Qt::white);
+    fillWhite(image, jobs);
     return image;
 }
 
@@ -495,11 +511,11 @@ void writeFigure(const FigureFrame& frame, const std::string& path)
         throw std::runtime_error("a figure of " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
                                  + " pixels leaves no room for the plot");
     writeDrawing(path, frame.width, frame.height, printDpi(frame.width, frame.height, frame.print),
-                 [&](QPainter& p) { paintFrame(p, frame); }, frame.title);
+                 [&](QPainter& p) { paintFrame(p, frame); }, frame.title, frame.jobs);
 }
 
 void writeDrawing(const std::string& path, int width, int height, int dpi,
-                  const std::function<void(QPainter&)>& paint, const std::string& title)
+                  const std::function<void(QPainter&)>& paint, const std::string& title, int jobs)
 {
     constexpr int kLargest = 20000;
     if (width < 1 || height < 1 || width > kLargest || height > kLargest)
@@ -516,7 +532,7 @@ void writeDrawing(const std::string& path, int width, int height, int dpi,
         if (image.isNull())
             throw std::runtime_error("no memory for a figure of " + std::to_string(width) + " x "
                                      + std::to_string(height) + " pixels");
-        image.fill(Qt::white);
+        fillWhite(image, jobs);
         const int dotsPerMetre = int(std::lround(dpi / 0.0254));
         image.setDotsPerMeterX(dotsPerMetre);
         image.setDotsPerMeterY(dotsPerMetre);
@@ -524,7 +540,7 @@ void writeDrawing(const std::string& path, int width, int height, int dpi,
             QPainter p(&image);
             paint(p);
         }
-        save(path, nullptr, &image);
+        save(path, nullptr, &image, jobs);
         return;
     }
     QByteArray bytes;
@@ -557,7 +573,7 @@ void writeDrawing(const std::string& path, int width, int height, int dpi,
         p.end();
         removeTimeAndIdentity(bytes);
     }
-    save(path, &bytes, nullptr);
+    save(path, &bytes, nullptr, jobs);
 }
 
 bool knownFigureEnding(const std::string& path)

@@ -76,6 +76,7 @@ struct FigureFrame {
     std::optional<ColourScale> colourScale;
     std::vector<FigureCurve> curves;
     QImage plot; // the points, at exactly the plot area's size
+    int jobs = 1; // threads that encode a PNG
 };
 
 // The plot area in figure pixels. Depends on the sizes, axes, marks and
@@ -101,9 +102,9 @@ inline double plotPixelY(const PlotArea& a, const FigureAxis& y, double v)
 struct Ticks;
 Ticks frameYTicks(const FigureFrame& frame);
 
-// A blank image of the plot area's size; throws std::runtime_error when
-// there is no memory for it.
-QImage plotImage(const PlotArea& area);
+// A blank image of the plot area's size, whitened on `jobs` threads; throws
+// std::runtime_error when there is no memory for it.
+QImage plotImage(const PlotArea& area, int jobs = 1);
 
 // Size of the tick labels in figure pixels.
 double figureFontSize(int width, int height, const PrintScale& print = {});
@@ -121,9 +122,10 @@ void writeFigure(const FigureFrame& frame, const std::string& path);
 // random identifier in the bytes. Throws
 // std::runtime_error naming the path when the ending is unknown or the file
 // cannot be written; an existing file is replaced only by a complete one.
-// `title` names the document inside SVG and PDF files.
+// `title` names the document inside SVG and PDF files; `jobs` threads
+// encode a PNG, to the same bytes for any number.
 void writeDrawing(const std::string& path, int width, int height, int dpi,
-                  const std::function<void(QPainter&)>& paint, const std::string& title = {});
+                  const std::function<void(QPainter&)>& paint, const std::string& title = {}, int jobs = 1);
 
 // True for a path ending in .png, .svg or .pdf (any case).
 bool knownFigureEnding(const std::string& path);

@@ -171,7 +171,7 @@ QImage densityImage(const PhaseFigure& f, const std::vector<double>& densities, 
     const QRgb none = noValueColour(map);
     // A cell holds whole visits: cells of equal area and equal counts share
     // one density, so a colour is worked out once for each.
-    QImage image = plotImage(area);
+    QImage image = plotImage(area, f.jobs);
     for (int row = 0; row < area.height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         const double* values = densities.data() + std::size_t(row) * std::size_t(area.width);
@@ -203,10 +203,10 @@ std::vector<QPoint> dotOffsets(int diameter)
 }
 
 // Every marked cell a dot in its orbit's colour, later orbits over earlier ones.
-QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area, int diameter)
+QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area, int diameter, int jobs)
 {
     const auto colourOf = [](std::uint32_t owner) { return qualitativeColour(int(owner - 1)); };
-    QImage image = plotImage(area);
+    QImage image = plotImage(area, jobs);
     if (diameter <= 1) {
         for (int row = 0; row < area.height; ++row) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
@@ -335,6 +335,7 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     frame.height = f.height;
     frame.print = f.print;
     frame.title = f.title ? *f.title : tableTitle(f.b, f.rr);
+    frame.jobs = f.jobs;
     const PhaseRaster whole = shownArea(f, g, 1, 1);
     frame.x = {whole.sFrom, whole.sTo, "s"};
     const bool cosine = f.coords == PhaseCoords::cosine;
@@ -370,7 +371,7 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     } else {
         counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
         const double pixels = f.pointSize * printDpi(f.width, f.height, f.print) / 72.0;
-        frame.plot = orbitImage(counts.cells, area, std::max(1, int(std::lround(pixels))));
+        frame.plot = orbitImage(counts.cells, area, std::max(1, int(std::lround(pixels))), f.jobs);
     }
     complete = !counts.stopped;
     return frame;

@@ -66,15 +66,23 @@ PassesDone plotSeriesRun(ProgramState& state, Canvas& phaseImage, const RunContr
     return done;
 }
 
+std::string seriesDirectoryPath(const ProgramState& state)
+{
+    if (!state.seriesDirectory.empty())
+        return state.seriesDirectory;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : (here / kSeriesDirectory).string();
+}
+
 bool enterSeriesDirectory(ProgramState& state)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (state.seriesDirectory.empty()) {
-        const fs::path here = fs::current_path(ec);
-        if (ec)
+        state.seriesDirectory = seriesDirectoryPath(state);
+        if (state.seriesDirectory.empty())
             return false;
-        state.seriesDirectory = (here / kSeriesDirectory).string();
     }
     fs::create_directories(state.seriesDirectory, ec);
     fs::current_path(state.seriesDirectory, ec);
@@ -83,17 +91,20 @@ bool enterSeriesDirectory(ProgramState& state)
 
 namespace {
 
-// What a run's drawing depends on, as its launch left the records.
+// What a run's drawing depends on, as its launch left the records, and the
+// two records its portrait's name reads besides.
 struct PlotInput {
     TableGeometry geometry;
     BilliardState billiard;
     PhaseWindow window;
     int repeatCount = 0, markSize = 2;
+    double bTyped = 0.0;
+    char sep = '.';
 };
 
 PlotInput plotInput(const ProgramState& state)
 {
-    return {state.geometry, state.billiard, state.window, state.repeatCount, state.markSize};
+    return {state.geometry, state.billiard, state.window, state.repeatCount, state.markSize, state.bTyped, state.sep};
 }
 
 template <class Record>
@@ -123,20 +134,32 @@ bool samePlot(const PlotInput& a, const PlotInput& b)
 struct Slot {
     PlotInput input;
     Canvas canvas;
+    std::string folder; // where the queue saves its portraits
     // Written by the worker, read once `ready` is set.
     BilliardState billiard;
     int progress = 0;
     PassesDone done;
     std::vector<unsigned char> bytes;
+    // The portrait written under a new name beside `path`, renamed over it
+    // when its turn comes; unrenamed, it is removed with the slot.
+    std::string path;
+    std::unique_ptr<WholeFileWriter> file;
     std::exception_ptr error;
     std::atomic<bool> ready{false};
     std::atomic<int> liveProgress{0};
 
-    Slot(const PlotInput& in, const Canvas& start) : input(in), canvas(start) {}
+    Slot(const PlotInput& in, Canvas start, std::vector<unsigned char> buffer, std::string saveFolder)
+        : input(in), canvas(std::move(start)), folder(std::move(saveFolder)), bytes(std::move(buffer))
+    {
+        bytes.clear(); // memory only: no portrait until the worker's
+    }
 };
 
-// A worker's whole part: the run plotted on records of its own. A stop of
-// the queue (`halt`) ends it at its next pass.
+// A worker's whole part: the run plotted on records of its own, and its
+// portrait written under a new name in the folder, so that the saves of the
+// queue run on every thread too. A stop of the queue (`halt`) ends it at its
+// next pass. A portrait that cannot be written here is written again when its
+// turn comes, where a failure stops the queue with the file's own message.
 void drawSlot(Slot& slot, const RunControls& controls, const std::atomic<bool>& halt)
 {
     ProgramState local;
@@ -146,11 +169,20 @@ void drawSlot(Slot& slot, const RunControls& controls, const std::atomic<bool>& 
         local.window = slot.input.window;
         local.repeatCount = slot.input.repeatCount;
         local.markSize = slot.input.markSize;
+        local.bTyped = slot.input.bTyped;
+        local.sep = slot.input.sep;
         MainView view;
         view.progress = [&slot](int p) { slot.liveProgress.store(p, std::memory_order_relaxed); };
         view.stop = [&halt] { return halt.load(std::memory_order_relaxed); };
         slot.done = plotSeriesRun(local, slot.canvas, controls, view);
-        slot.bytes = slot.canvas.bitmapBytes();
+        slot.canvas.bitmapBytes(slot.bytes);
+        if (!slot.folder.empty() && !halt.load(std::memory_order_relaxed)) {
+            refreshStamp(local);
+            slot.path = (std::filesystem::path(slot.folder) / portraitName(local)).string();
+            auto file = std::make_unique<WholeFileWriter>(slot.path);
+            if (file->write(std::string_view(reinterpret_cast<const char*>(slot.bytes.data()), slot.bytes.size())))
+                slot.file = std::move(file);
+        }
     } catch (...) {
         slot.error = std::current_exception();
     }
@@ -249,6 +281,10 @@ public:
             return next_;
         }
         lookahead_.emplace(state_, boxes_, nowhere.f);
+        folder_ = seriesDirectoryPath(state_);
+        std::error_code ec;
+        if (!folder_.empty())
+            std::filesystem::create_directories(folder_, ec);
         std::vector<int> owned;
         for (int i = 0; i < total_; ++i)
             if (owns(i))
@@ -284,7 +320,7 @@ private:
         while (lookahead_ && prepared_ < total_ && waiting_ < 2 * jobs_) {
             const PlotInput input = lookahead_->prepare(steps_[prepared_], boxes_, controls_);
             if (owns(prepared_)) {
-                auto slot = std::make_unique<Slot>(input, phaseImage_);
+                auto slot = std::make_unique<Slot>(input, spareCanvas(), spareBytes(), folder_);
                 {
                     std::lock_guard lock(mutex_);
                     pending_[prepared_] = std::move(slot);
@@ -294,6 +330,27 @@ private:
             }
             ++prepared_;
         }
+    }
+
+    // A canvas to draw a run ahead on: one the queue is done with, so that
+    // its memory is drawn on again rather than copied and faulted in anew
+    // (every portrait blanks the whole plot first), else a copy of the image.
+    Canvas spareCanvas()
+    {
+        if (spare_.empty())
+            return phaseImage_;
+        Canvas canvas = std::move(spare_.back());
+        spare_.pop_back();
+        return canvas;
+    }
+
+    std::vector<unsigned char> spareBytes()
+    {
+        if (spareBytes_.empty())
+            return {};
+        std::vector<unsigned char> bytes = std::move(spareBytes_.back());
+        spareBytes_.pop_back();
+        return bytes;
     }
 
     // A worker's slot once the queue has worked it out; null when the queue halted first.
@@ -342,35 +399,49 @@ private:
     }
 
     // The portrait of the run in turn (the slot's when its launch was this
-    // one's), the end of the run and its save.
+    // one's), the end of the run and its save: the slot's file renamed into
+    // place when it has the very name and folder of this save, else written here.
     void finishRun(Slot* slot)
     {
         std::vector<unsigned char> bytes;
+        std::unique_ptr<WholeFileWriter> written;
+        std::string writtenPath;
         if (slot && samePlot(slot->input, plotInput(state_))) {
             state_.billiard = slot->billiard;
             state_.progress = slot->progress;
             MainView::call(view_.progress, state_.progress);
-            phaseImage_ = slot->canvas;
+            std::swap(phaseImage_, slot->canvas);
             if (slot->error)
                 std::rethrow_exception(slot->error);
             bytes = std::move(slot->bytes);
+            written = std::move(slot->file);
+            writtenPath = slot->path;
         }
         if (slot) {
+            spare_.push_back(std::move(slot->canvas));
             std::lock_guard lock(mutex_);
             pending_[next_].reset();
         }
         if (bytes.empty()) {
             plotSeriesRun(state_, phaseImage_, controls_, drawView_);
-            bytes = phaseImage_.bitmapBytes();
+            bytes = spareBytes();
+            phaseImage_.bitmapBytes(bytes);
         }
         endRun(state_, phaseImage_, false, view_);
-        enterSeriesDirectory(state_);
+        const bool inFolder = enterSeriesDirectory(state_);
         const std::string name = portraitName(state_);
         std::string error;
-        if (!writeWholeFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        const bool renamed = written && inFolder
+                             && writtenPath == (std::filesystem::path(state_.seriesDirectory) / name).string()
+                             && written->commit(error);
+        written.reset();
+        if (!renamed
+            && !writeWholeFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               error))
             throw FileError(error);
         if (queue_.saved)
             queue_.saved(steps_[next_].index, name);
+        spareBytes_.push_back(std::move(bytes));
     }
 
     ProgramState& state_;
@@ -382,9 +453,12 @@ private:
     const std::vector<SeriesStep> steps_;
     const int total_, jobs_;
     std::optional<Lookahead> lookahead_;
+    std::string folder_; // where the workers write, empty when unknown
     std::mutex mutex_;
     std::condition_variable published_;
     std::vector<std::unique_ptr<Slot>> pending_; // by step, set under the mutex
+    std::vector<Canvas> spare_; // canvases of runs made, for the runs ahead
+    std::vector<std::vector<unsigned char>> spareBytes_; // their files' memory, likewise
     std::atomic<bool> halt_{false};
     MainView drawView_;
     int next_ = 0, prepared_ = 0, waiting_ = 0;

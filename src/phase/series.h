@@ -31,6 +31,10 @@ void prepareSeriesRun(ProgramState& state, const SeriesStep& step, const PanelTe
 // the window's test, then the grid when ticked.
 PassesDone plotSeriesRun(ProgramState& state, Canvas& phaseImage, const RunControls& controls, MainView& view);
 
+// The series directory: the records' one, else "grafikon" below the working
+// directory; empty when the working directory cannot be read.
+std::string seriesDirectoryPath(const ProgramState& state);
+
 // Makes the series directory current: "grafikon" below the working directory
 // of the first call, created when missing. Returns false, leaving the working
 // directory as it is, when it can be neither created nor entered.
@@ -45,10 +49,11 @@ struct SeriesQueue {
     std::function<void(int index, const std::string& name)> saved;
 };
 
-// The whole queue. The portraits are drawn on `queue.jobs` threads; everything
-// else (boxes, launches, data file, labels, the save) happens on the calling
-// thread in queue order, so the records, the image, the working directory and
-// the files end as one run after the other leaves them. view.stop is polled
+// The whole queue. The portraits are drawn and written on `queue.jobs`
+// threads, each under a new name in the series directory; everything else
+// (boxes, launches, data file, labels, and the rename that makes a save)
+// happens on the calling thread in queue order, so the records, the image,
+// the working directory and the files end as one run after the other leaves them. view.stop is polled
 // about 30 times a second while the calling thread waits; when it says stop,
 // the queue ends after the run in progress. A failed save stops the queue
 // there with FileError, the portraits before it written. Returns how many runs

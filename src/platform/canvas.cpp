@@ -287,9 +287,16 @@ Rgb Canvas::pixel(int x, int y) const
 
 std::vector<unsigned char> Canvas::bitmapBytes() const
 {
+    std::vector<unsigned char> out;
+    bitmapBytes(out);
+    return out;
+}
+
+void Canvas::bitmapBytes(std::vector<unsigned char>& out) const
+{
     const std::size_t rowBytes = (std::size_t(width_) * 3 + 3) & ~std::size_t(3);
     const std::size_t imageBytes = rowBytes * std::size_t(height_);
-    std::vector<unsigned char> out(54 + imageBytes, 0);
+    out.assign(54 + imageBytes, 0);
     out[0] = 'B';
     out[1] = 'M';
     put32(out, 2, std::uint32_t(out.size()));
@@ -313,7 +320,6 @@ std::vector<unsigned char> Canvas::bitmapBytes() const
             row[3 * x + 2] = (src[x] >> 16) & 0xFF;
         }
     }
-    return out;
 }
 
 bool Canvas::saveBitmap(const std::string& path, std::string& error) const

@@ -64,6 +64,9 @@ public:
     bool saveBitmap(const std::string& path, std::string& error) const;
     // The bytes of that file.
     std::vector<unsigned char> bitmapBytes() const;
+    // The same into `out`, whose memory is reused: a queue of portraits
+    // writes one after the other without faulting in fresh pages for each.
+    void bitmapBytes(std::vector<unsigned char>& out) const;
     // Replaces the surface's picture by a picture file (bitmap, PNG, JPEG),
     // scaled to nothing: the picture keeps its size, drawn from the top left.
     // Returns false, changing nothing, when the file is not a readable picture.

@@ -195,22 +195,28 @@ TEST_F(Series, TheQueueOnThreadsEndsAsTheOneThreadQueue)
         ASSERT_EQ(saved[i], i);
 }
 
-// Esc during the queue ends it after the portrait in progress (here on one
-// thread); a portrait that cannot be written stops it there with the file's
-// message (here on two).
+// Esc during the queue ends it after the portrait in progress, on one thread
+// as on two, where portraits ahead of the stop were already being written:
+// none of them, nor any unfinished file, is left. A portrait that cannot be
+// written stops the queue there with the file's message (here on two).
 TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
 {
     QueueStart one(dir_ / "one");
     queueOneByOne(one.w, one.boxes, 3);
     const QueueEnd oneByOne = queueEnd(one.w, dir_ / "one");
 
-    QueueStart stopped(dir_ / "stopped");
-    int saves = 0;
-    stopped.w.view.stop = [&] { return saves == 3; };
-    EXPECT_EQ(runSeries(stopped.w.state, stopped.w.phase, stopped.boxes, {.pointSizeIndex = 1, .colour = kBlue},
-                        stopped.w.view, {.jobs = 1, .owns = {}, .saved = [&](int, const std::string&) { ++saves; }}),
-              3);
-    expectSameEnd(queueEnd(stopped.w, dir_ / "stopped"), oneByOne);
+    for (const int jobs : {1, 2}) {
+        const std::filesystem::path root = dir_ / ("stopped" + std::to_string(jobs));
+        QueueStart stopped(root);
+        int saves = 0;
+        stopped.w.view.stop = [&] { return saves == 3; };
+        EXPECT_EQ(runSeries(stopped.w.state, stopped.w.phase, stopped.boxes, {.pointSizeIndex = 1, .colour = kBlue},
+                            stopped.w.view,
+                            {.jobs = jobs, .owns = {}, .saved = [&](int, const std::string&) { ++saves; }}),
+                  3)
+            << jobs << " jobs";
+        expectSameEnd(queueEnd(stopped.w, root), oneByOne);
+    }
 
     // The fourth portrait's name is taken by a directory.
     QueueStart four(dir_ / "four");
@@ -225,10 +231,13 @@ TEST_F(Series, AStoppedOrFailedQueueEndsAfterItsLastPortrait)
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find(fourth), std::string::npos) << e.what();
     }
-    int portraits = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir_ / "failed" / "grafikon"))
+    int portraits = 0, unfinished = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "failed" / "grafikon")) {
         portraits += e.is_regular_file() && e.path().extension() == ".bmp";
+        unfinished += e.path().extension() == ".part"; // of the runs that were drawn ahead
+    }
     EXPECT_EQ(portraits, 3);
+    EXPECT_EQ(unfinished, 0);
     EXPECT_EQ(failed.w.state.runCounter, four.w.state.runCounter);
     EXPECT_EQ(failed.w.texts["Edit2"], "10,15");
 }
