@@ -186,3 +186,17 @@ bool parallelFor(std::size_t count, const ParallelOptions& options, Body&& body)
     loop.rethrow();
     return !loop.halted();
 }
+
+// body(from, to) over [0, count) in bands of `band` items on `jobs` threads:
+// for work on large arrays where each item's result lands in its own place.
+template <class Body>
+void parallelBands(std::size_t count, std::size_t band, int jobs, Body&& body)
+{
+    band = std::max<std::size_t>(band, 1);
+    ParallelOptions options;
+    options.jobs = jobs;
+    parallelFor((count + band - 1) / band, options, [&](std::size_t k, int) {
+        body(k * band, std::min(count, (k + 1) * band));
+        return true;
+    });
+}

@@ -392,16 +392,12 @@ void removeTimeAndIdentity(QByteArray& pdf)
 // as encoding it: it is spread over the figure's threads like the encoding.
 void fillWhite(QImage& image, int jobs)
 {
-    constexpr int kBand = 64;
     uchar* const bits = image.bits(); // taken here: scanLine() from several threads would race on the detach
     const qsizetype stride = image.bytesPerLine();
-    const int width = image.width(), height = image.height();
-    ParallelOptions options;
-    options.jobs = jobs;
-    parallelFor(std::size_t((height + kBand - 1) / kBand), options, [&](std::size_t k, int) {
-        for (int y = int(k) * kBand; y < std::min(height, int(k + 1) * kBand); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride), width, QRgb(0xffffffff));
-        return true;
+    const int width = image.width();
+    parallelBands(std::size_t(image.height()), 64, jobs, [&](std::size_t from, std::size_t to) {
+        for (std::size_t y = from; y < to; ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride), width, QRgb(0xffffffff));
     });
 }
 

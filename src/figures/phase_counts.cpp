@@ -150,8 +150,9 @@ CellBuffer workerCells(std::size_t cellCount, int workers)
 // Every worker's cells into one raster. Each is freed as soon as it is in,
 // so that the copy at the end finds one raster beside it, not one per job.
 template <Marking marking>
-std::vector<std::uint32_t> mergeCells(std::vector<CellBuffer>& own, std::size_t cellCount)
+std::vector<std::uint32_t> mergeCells(std::vector<CellBuffer>& own, std::size_t cellCount, int jobs)
 {
+    constexpr std::size_t kBand = std::size_t(1) << 18;
     std::uint32_t* into = nullptr;
     for (CellBuffer& buffer : own) {
         if (!buffer.data())
@@ -160,19 +161,26 @@ std::vector<std::uint32_t> mergeCells(std::vector<CellBuffer>& own, std::size_t 
             into = buffer.data();
             continue;
         }
-        for (std::size_t c = 0; c < cellCount; ++c) {
-            const std::uint32_t other = buffer.data()[c];
-            std::uint32_t& mine = into[c];
-            if constexpr (marking == Marking::count)
-                mine = other > std::numeric_limits<std::uint32_t>::max() - mine ? std::numeric_limits<std::uint32_t>::max()
-                                                                                 : mine + other;
-            else
-                mine = std::max(mine, other);
-        }
+        const std::uint32_t* from = buffer.data();
+        parallelBands(cellCount, kBand, jobs, [&](std::size_t first, std::size_t last) {
+            for (std::size_t c = first; c < last; ++c) {
+                const std::uint32_t other = from[c];
+                std::uint32_t& mine = into[c];
+                if constexpr (marking == Marking::count)
+                    mine = other > std::numeric_limits<std::uint32_t>::max() - mine
+                               ? std::numeric_limits<std::uint32_t>::max()
+                               : mine + other;
+                else
+                    mine = std::max(mine, other);
+            }
+        });
         buffer = CellBuffer();
     }
-    std::vector<std::uint32_t> cells = into ? std::vector<std::uint32_t>(into, into + cellCount)
-                                            : std::vector<std::uint32_t>(cellCount, 0);
+    std::vector<std::uint32_t> cells(cellCount);
+    if (into)
+        parallelBands(cellCount, kBand, jobs, [&](std::size_t first, std::size_t last) {
+            std::copy(into + first, into + last, cells.data() + first);
+        });
     own.clear();
     return cells;
 }
@@ -208,7 +216,7 @@ PhaseCounts markOrbits(const TableGeometry& g, const std::vector<PhaseStart>& st
         return markPart<marking>(g, table, starts, first, std::min(perPart, starts.size() - first), bounces,
                                  grid, cells.data(), halt);
     });
-    result.cells = mergeCells<marking>(own, cellCount);
+    result.cells = mergeCells<marking>(own, cellCount, jobs);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "dynamics/bounce.h"
 #include "dynamics/boundary.h"
 #include "dynamics/corner_theta.h"
+#include "dynamics/parallel_for.h"
 #include "figures/colour_maps.h"
 #include "figures/figure_frame.h"
 #include "numbers/number_text.h"
@@ -172,20 +173,23 @@ QImage densityImage(const PhaseFigure& f, const std::vector<double>& densities, 
     // A cell holds whole visits: cells of equal area and equal counts share
     // one density, so a colour is worked out once for each.
     QImage image = plotImage(area, f.jobs);
-    for (int row = 0; row < area.height; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        const double* values = densities.data() + std::size_t(row) * std::size_t(area.width);
-        double last = -1.0;
-        QRgb lastColour = none;
-        for (int col = 0; col < area.width; ++col) {
-            const double d = values[col];
-            if (d != last) {
-                last = d;
-                lastColour = d > 0.0 ? colour(d) : none;
+    uchar* const bits = image.bits(); // taken here: scanLine() from several threads would race on the detach
+    parallelBands(std::size_t(area.height), 16, f.jobs, [&](std::size_t fromRow, std::size_t toRow) {
+        for (int row = int(fromRow); row < int(toRow); ++row) {
+            auto* line = reinterpret_cast<QRgb*>(bits + qsizetype(row) * image.bytesPerLine());
+            const double* values = densities.data() + std::size_t(row) * std::size_t(area.width);
+            double last = -1.0;
+            QRgb lastColour = none;
+            for (int col = 0; col < area.width; ++col) {
+                const double d = values[col];
+                if (d != last) {
+                    last = d;
+                    lastColour = d > 0.0 ? colour(d) : none;
+                }
+                line[col] = lastColour;
             }
-            line[col] = lastColour;
         }
-    }
+    });
     return image;
 }
 
@@ -246,7 +250,8 @@ QImage orbitImage(const std::vector<std::uint32_t>& owners, const PlotArea& area
 
 } // namespace
 
-std::vector<double> phaseDensities(const std::vector<std::uint32_t>& counts, const PhaseRaster& r, double perimeter)
+std::vector<double> phaseDensities(const std::vector<std::uint32_t>& counts, const PhaseRaster& r, double perimeter,
+                                   int jobs)
 {
     std::vector<double> densities(counts.size(), 0.0);
     if (r.width < 1 || r.height < 1 || counts.size() != std::size_t(r.width) * std::size_t(r.height))
@@ -261,25 +266,27 @@ std::vector<double> phaseDensities(const std::vector<std::uint32_t>& counts, con
     };
     const double ds = (r.sTo - r.sFrom) / r.width, dy = (r.yTo - r.yFrom) / r.height;
     const bool cosine = r.coords == PhaseCoords::cosine;
-    for (int row = 0; row < r.height; ++row) {
-        const double yHigh = r.yTo - row * dy, yLow = r.yTo - (row + 1) * dy;
-        double cosExtent;
-        if (cosine) {
-            cosExtent = overlap(yLow, yHigh, -1.0, 1.0);
-        } else {
-            const double low = std::clamp(yLow, 0.0, 180.0), high = std::clamp(yHigh, 0.0, 180.0);
-            cosExtent = std::cos(pointRadians(low)) - std::cos(pointRadians(high));
+    parallelBands(std::size_t(r.height), 16, jobs, [&](std::size_t fromRow, std::size_t toRow) {
+        for (int row = int(fromRow); row < int(toRow); ++row) {
+            const double yHigh = r.yTo - row * dy, yLow = r.yTo - (row + 1) * dy;
+            double cosExtent;
+            if (cosine) {
+                cosExtent = overlap(yLow, yHigh, -1.0, 1.0);
+            } else {
+                const double low = std::clamp(yLow, 0.0, 180.0), high = std::clamp(yHigh, 0.0, 180.0);
+                cosExtent = std::cos(pointRadians(low)) - std::cos(pointRadians(high));
+            }
+            for (int col = 0; col < r.width; ++col) {
+                const std::size_t i = std::size_t(row) * std::size_t(r.width) + std::size_t(col);
+                if (!counts[i])
+                    continue;
+                const double sFrom = r.sFrom + col * ds;
+                const double area = overlap(sFrom, sFrom + ds, 0.0, perimeter) * cosExtent;
+                // A hit on the phase plane's very edge, in a cell that barely reaches it.
+                densities[i] = area > 0.0 ? counts[i] / (total * area) : 0.0;
+            }
         }
-        for (int col = 0; col < r.width; ++col) {
-            const std::size_t i = std::size_t(row) * std::size_t(r.width) + std::size_t(col);
-            if (!counts[i])
-                continue;
-            const double sFrom = r.sFrom + col * ds;
-            const double area = overlap(sFrom, sFrom + ds, 0.0, perimeter) * cosExtent;
-            // A hit on the phase plane's very edge, in a cell that barely reaches it.
-            densities[i] = area > 0.0 ? counts[i] / (total * area) : 0.0;
-        }
-    }
+    });
     return densities;
 }
 
@@ -367,7 +374,7 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     PhaseCounts counts;
     if (f.colouring == PhaseColouring::density) {
         counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = densityImage(f, phaseDensities(counts.cells, raster, g.perimeter()), area, *frame.colourScale);
+        frame.plot = densityImage(f, phaseDensities(counts.cells, raster, g.perimeter(), f.jobs), area, *frame.colourScale);
     } else {
         counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
         const double pixels = f.pointSize * printDpi(f.width, f.height, f.print) / 72.0;

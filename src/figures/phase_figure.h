@@ -62,7 +62,7 @@ FigureFrame phaseFigureFrame(const PhaseFigure& figure, const StopCheck& stop, b
 // that a row of degrees has its true extent in cos theta. The same for every
 // resolution, up to the noise of the counts; zero for an empty cell.
 std::vector<double> phaseDensities(const std::vector<std::uint32_t>& counts, const PhaseRaster& raster,
-                                   double perimeter);
+                                   double perimeter, int jobs = 1);
 
 struct ChordFigure {
     double b = 0.5, rr = 2.0;
