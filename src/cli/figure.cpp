@@ -225,7 +225,7 @@ QList<QCommandLineOption> figureOptions()
                valueOption("orbits-grid", "an NS x NT grid of launches over the shown phase plane", "NS,NT"),
                valueOption("bounces", "bounces per orbit (default 100000)", "N"),
                valueOption("coords", "vertical axis: angle (theta in degrees) or cosine (cos theta)", "angle|cosine"),
-               valueOption("color-by", "orbit (a colour each) or density (visits per pixel)", "orbit|density"),
+               valueOption("color-by", "orbit (a colour each) or density (probability density in (s, cos theta))", "orbit|density"),
                valueOption("window", "shown s and vertical bounds, in the vertical axis's unit", "KN,KX,PN,PX"),
            }
            + printSizeOptions()

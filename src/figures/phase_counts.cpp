@@ -45,13 +45,17 @@ inline void mark(std::uint32_t* cells, long at, std::uint32_t orbitMark)
 constexpr std::size_t kLaunchesPerPart = 64;
 constexpr long kBouncesPerCall = 256;
 
-// Launches a part: fewer than kLaunchesPerPart where that leaves a job idle.
-// Counts add and "last orbit" marks take the largest, so the cells are the
-// same however the launches are parted.
+// Launches a part: fewer than kLaunchesPerPart where that leaves a job idle,
+// in whole vectors of the widest unit (8 lanes) where there are more, so
+// that no job pays for a half-empty vector that one job would not. Counts add and "last orbit" marks
+// take the largest, so the cells are the same however the launches are parted.
 std::size_t launchesPerPart(std::size_t launches, int jobs)
 {
+    constexpr std::size_t kWidestVector = 8;
     const std::size_t perJob = (launches + std::max(jobs, 1) - 1) / std::max(jobs, 1);
-    return std::clamp<std::size_t>(perJob, 1, kLaunchesPerPart);
+    const std::size_t whole
+        = perJob > kWidestVector ? (perJob + kWidestVector - 1) / kWidestVector * kWidestVector : perJob;
+    return std::clamp<std::size_t>(whole, 1, kLaunchesPerPart);
 }
 
 // The ensemble map's cell grid over the raster.
@@ -176,11 +180,8 @@ std::vector<std::uint32_t> mergeCells(std::vector<CellBuffer>& own, std::size_t 
         });
         buffer = CellBuffer();
     }
-    std::vector<std::uint32_t> cells(cellCount);
-    if (into)
-        parallelBands(cellCount, kBand, jobs, [&](std::size_t first, std::size_t last) {
-            std::copy(into + first, into + last, cells.data() + first);
-        });
+    std::vector<std::uint32_t> cells = into ? std::vector<std::uint32_t>(into, into + cellCount)
+                                            : std::vector<std::uint32_t>(cellCount, 0);
     own.clear();
     return cells;
 }

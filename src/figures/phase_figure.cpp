@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -125,19 +127,77 @@ std::vector<AxisMark> cornerMarks(const TableGeometry& g)
     return {{0.0, "C1"}, {g.sEnd1, "C2"}, {g.sEnd2, "C3"}, {g.sEnd3, "C4"}, {g.sEnd4, "C1"}};
 }
 
+// A cell's share of all hits over its area in (s, cos theta): each row's
+// extent in cos theta and each column's in s, both within the phase plane, so
+// that a row of degrees has its true extent in cos theta.
+struct CellAreas {
+    double total = 0.0;
+    std::vector<double> sExtent, cosExtent;
+
+    double density(std::uint32_t count, int row, int col) const
+    {
+        const double area = sExtent[std::size_t(col)] * cosExtent[std::size_t(row)];
+        // A hit on the phase plane's very edge, in a cell that barely reaches it.
+        return count && area > 0.0 ? count / (total * area) : 0.0;
+    }
+};
+
+CellAreas cellAreas(const std::vector<std::uint32_t>& counts, const PhaseRaster& r, double perimeter)
+{
+    CellAreas a;
+    std::uint64_t total = 0;
+    for (const std::uint32_t c : counts)
+        total += c;
+    a.total = double(total);
+    const auto overlap = [](double lo1, double hi1, double lo, double hi) {
+        return std::max(0.0, std::min(hi1, hi) - std::max(lo1, lo));
+    };
+    const double ds = (r.sTo - r.sFrom) / r.width, dy = (r.yTo - r.yFrom) / r.height;
+    for (int col = 0; col < r.width; ++col) {
+        const double sFrom = r.sFrom + col * ds;
+        a.sExtent.push_back(overlap(sFrom, sFrom + ds, 0.0, perimeter));
+    }
+    for (int row = 0; row < r.height; ++row) {
+        const double yHigh = r.yTo - row * dy, yLow = r.yTo - (row + 1) * dy;
+        if (r.coords == PhaseCoords::cosine) {
+            a.cosExtent.push_back(overlap(yLow, yHigh, -1.0, 1.0));
+        } else {
+            const double low = std::clamp(yLow, 0.0, 180.0), high = std::clamp(yHigh, 0.0, 180.0);
+            a.cosExtent.push_back(std::cos(pointRadians(low)) - std::cos(pointRadians(high)));
+        }
+    }
+    return a;
+}
+
+constexpr std::size_t kRowBand = 16;
+
 // The density's colour range: what was asked for, the rest from the densities.
 struct DensityRange {
     double from = 0.0, to = 1.0;
 };
 
-DensityRange densityRange(const PhaseFigure& f, const std::vector<double>& densities)
+DensityRange densityRange(const PhaseFigure& f, const std::vector<std::uint32_t>& counts, const CellAreas& areas,
+                          int width, int height)
 {
+    // Each band's least and most, then theirs: the same for any number of jobs.
+    const std::size_t bands = (std::size_t(height) + kRowBand - 1) / kRowBand;
+    std::vector<std::pair<double, double>> bandRange(bands, {INFINITY, 0.0});
+    parallelBands(std::size_t(height), kRowBand, f.jobs, [&](std::size_t fromRow, std::size_t toRow) {
+        auto& [least, most] = bandRange[fromRow / kRowBand];
+        for (int row = int(fromRow); row < int(toRow); ++row)
+            for (int col = 0; col < width; ++col) {
+                const double d = areas.density(counts[std::size_t(row) * std::size_t(width) + std::size_t(col)], row, col);
+                if (d > 0.0) {
+                    least = std::min(least, d);
+                    most = std::max(most, d);
+                }
+            }
+    });
     double least = INFINITY, most = 0.0;
-    for (const double d : densities)
-        if (d > 0.0) {
-            least = std::min(least, d);
-            most = std::max(most, d);
-        }
+    for (const auto& [l, m] : bandRange) {
+        least = std::min(least, l);
+        most = std::max(most, m);
+    }
     if (!(most > 0.0))
         least = most = 1.0; // nothing counted: any range shows no cell
     DensityRange r;
@@ -153,10 +213,10 @@ DensityRange densityRange(const PhaseFigure& f, const std::vector<double>& densi
     return r;
 }
 
-QImage densityImage(const PhaseFigure& f, const std::vector<double>& densities, const PlotArea& area,
-                    ColourScale& scale)
+QImage densityImage(const PhaseFigure& f, const std::vector<std::uint32_t>& counts, const CellAreas& areas,
+                    const PlotArea& area, ColourScale& scale)
 {
-    const DensityRange range = densityRange(f, densities);
+    const DensityRange range = densityRange(f, counts, areas, area.width, area.height);
     const ColourMap map = f.colourMap;
     const double from = range.from, to = range.to;
     std::function<QRgb(double)> colour;
@@ -174,14 +234,14 @@ QImage densityImage(const PhaseFigure& f, const std::vector<double>& densities, 
     // one density, so a colour is worked out once for each.
     QImage image = plotImage(area, f.jobs);
     uchar* const bits = image.bits(); // taken here: scanLine() from several threads would race on the detach
-    parallelBands(std::size_t(area.height), 16, f.jobs, [&](std::size_t fromRow, std::size_t toRow) {
+    parallelBands(std::size_t(area.height), kRowBand, f.jobs, [&](std::size_t fromRow, std::size_t toRow) {
         for (int row = int(fromRow); row < int(toRow); ++row) {
             auto* line = reinterpret_cast<QRgb*>(bits + qsizetype(row) * image.bytesPerLine());
-            const double* values = densities.data() + std::size_t(row) * std::size_t(area.width);
+            const std::uint32_t* values = counts.data() + std::size_t(row) * std::size_t(area.width);
             double last = -1.0;
             QRgb lastColour = none;
             for (int col = 0; col < area.width; ++col) {
-                const double d = values[col];
+                const double d = areas.density(values[col], row, col);
                 if (d != last) {
                     last = d;
                     lastColour = d > 0.0 ? colour(d) : none;
@@ -256,36 +316,10 @@ std::vector<double> phaseDensities(const std::vector<std::uint32_t>& counts, con
     std::vector<double> densities(counts.size(), 0.0);
     if (r.width < 1 || r.height < 1 || counts.size() != std::size_t(r.width) * std::size_t(r.height))
         return densities;
-    double total = 0.0;
-    for (const std::uint32_t c : counts)
-        total += c;
-    if (!(total > 0.0))
-        return densities;
-    const auto overlap = [](double a, double b, double lo, double hi) {
-        return std::max(0.0, std::min(b, hi) - std::max(a, lo));
-    };
-    const double ds = (r.sTo - r.sFrom) / r.width, dy = (r.yTo - r.yFrom) / r.height;
-    const bool cosine = r.coords == PhaseCoords::cosine;
-    parallelBands(std::size_t(r.height), 16, jobs, [&](std::size_t fromRow, std::size_t toRow) {
-        for (int row = int(fromRow); row < int(toRow); ++row) {
-            const double yHigh = r.yTo - row * dy, yLow = r.yTo - (row + 1) * dy;
-            double cosExtent;
-            if (cosine) {
-                cosExtent = overlap(yLow, yHigh, -1.0, 1.0);
-            } else {
-                const double low = std::clamp(yLow, 0.0, 180.0), high = std::clamp(yHigh, 0.0, 180.0);
-                cosExtent = std::cos(pointRadians(low)) - std::cos(pointRadians(high));
-            }
-            for (int col = 0; col < r.width; ++col) {
-                const std::size_t i = std::size_t(row) * std::size_t(r.width) + std::size_t(col);
-                if (!counts[i])
-                    continue;
-                const double sFrom = r.sFrom + col * ds;
-                const double area = overlap(sFrom, sFrom + ds, 0.0, perimeter) * cosExtent;
-                // A hit on the phase plane's very edge, in a cell that barely reaches it.
-                densities[i] = area > 0.0 ? counts[i] / (total * area) : 0.0;
-            }
-        }
+    const CellAreas areas = cellAreas(counts, r, perimeter);
+    parallelBands(std::size_t(r.height), kRowBand, jobs, [&](std::size_t fromRow, std::size_t toRow) {
+        for (std::size_t i = fromRow * std::size_t(r.width); i < toRow * std::size_t(r.width); ++i)
+            densities[i] = areas.density(counts[i], int(i / std::size_t(r.width)), int(i % std::size_t(r.width)));
     });
     return densities;
 }
@@ -374,7 +408,8 @@ FigureFrame phaseFigureFrame(const PhaseFigure& f, const StopCheck& stop, bool& 
     PhaseCounts counts;
     if (f.colouring == PhaseColouring::density) {
         counts = densityCounts(g, starts, f.bounces, raster, f.jobs, stop);
-        frame.plot = densityImage(f, phaseDensities(counts.cells, raster, g.perimeter(), f.jobs), area, *frame.colourScale);
+        frame.plot = densityImage(f, counts.cells, cellAreas(counts.cells, raster, g.perimeter()), area,
+                                  *frame.colourScale);
     } else {
         counts = lastOrbits(g, starts, f.bounces, raster, f.jobs, stop);
         const double pixels = f.pointSize * printDpi(f.width, f.height, f.print) / 72.0;
