@@ -7,6 +7,7 @@
 #include "quantum/eigenstate.h"
 #include "quantum/level_statistics.h"
 #include "quantum/levels.h"
+#include "quantum/regular_states.h"
 
 #include <pybind11/numpy.h>
 
@@ -28,7 +29,16 @@ error is below tolerance times its class's mean spacing 4 pi / (A k).
 Returns a dict of numpy arrays: k, class ("even"/"odd"), error (in units of
 k), index (1-based within the class) and residual (index - 1/2 minus the
 class's Weyl count at k). Runs on `jobs` threads (0: every core), without the
-GIL; Ctrl-C raises KeyboardInterrupt.)doc";
+GIL; Ctrl-C raises KeyboardInterrupt.
+
+classify=True holds each state's Husimi function against the cells that the
+table's chaotic orbits visit (start_points orbits, classified as the atlas
+does) and adds "overlap" (M in [-1, 1]: +1 wholly on the chaotic cells, -1
+wholly off them), "kind" ("regular" for M < 0, else "chaotic") and "shares":
+per class the quantum regular share with its binomial error, Wilson interval
+and mixed share (|M| < 0.5), and "classical", the regular share of the
+phase space (Liouville measure) with its error and interval beside the
+section's share.)doc";
 
 py::dict spectrumArrays(const Spectrum& s)
 {
@@ -55,6 +65,41 @@ py::dict spectrumArrays(const Spectrum& s)
         warnings.append(w);
     out["warnings"] = warnings;
     return out;
+}
+
+py::dict shareDict(const RegularShare& r)
+{
+    py::dict d;
+    d["states"] = r.states;
+    d["regular"] = r.regular;
+    d["share"] = r.share;
+    d["stderr"] = r.stderror;
+    d["low"] = r.low;
+    d["high"] = r.high;
+    d["mixed_share"] = r.mixedShare;
+    return d;
+}
+
+// The spectrum's arrays with each state's class and the shares.
+void addClassification(py::dict& out, const StateClassification& c)
+{
+    out["overlap"] = py::array_t<double>(static_cast<py::ssize_t>(c.overlaps.size()), c.overlaps.data());
+    py::list kinds;
+    for (double m : c.overlaps)
+        kinds.append(regularState(m) ? "regular" : "chaotic");
+    out["kind"] = py::module_::import("numpy").attr("array")(kinds, "dtype"_a = "U7");
+    py::dict shares, classical;
+    shares["even"] = shareDict(c.even);
+    shares["odd"] = shareDict(c.odd);
+    const ChaoticRegion& r = c.region;
+    classical["regular"] = r.regular;
+    classical["stderr"] = r.regularStderr;
+    classical["low"] = r.regularLow;
+    classical["high"] = r.regularHigh;
+    classical["section_regular"] = r.sectionRegular;
+    classical["orbits"] = r.orbits;
+    shares["classical"] = classical;
+    out["shares"] = shares;
 }
 
 constexpr const char* kEigenstateDoc = R"doc(The state of the index-th level (1-based, from k = 0) of class cls
@@ -278,11 +323,31 @@ void bindQuantum(py::module_& m)
     m.def(
         "spectrum",
         [](double b, double rr, std::optional<std::int64_t> levels, std::optional<double> kmin,
-           std::optional<double> kmax, const std::string& cls, double tolerance, std::int64_t jobs) {
-            return spectrumArrays(solveSpectrum(spectrumArguments(b, rr, levels, kmin, kmax, cls, tolerance, jobs)));
+           std::optional<double> kmax, const std::string& cls, double tolerance, std::int64_t jobs, bool classify,
+           std::int64_t startPoints) {
+            const SpectrumArguments a = spectrumArguments(b, rr, levels, kmin, kmax, cls, tolerance, jobs);
+            ChaoticRegionSettings settings;
+            settings.chaos.startPoints = intCount("start_points", startPoints, 1);
+            settings.jobs = a.request.jobs;
+            try {
+                checkChaoticRegionSettings(settings);
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(e.what());
+            }
+            const Spectrum s = solveSpectrum(a);
+            py::dict out = spectrumArrays(s);
+            if (classify) {
+                const StateClassification c = withoutGil(
+                    [&](const StopCheck& stop) { return classifyStates(a.table, s.levels, settings, stop); });
+                if (c.stopped)
+                    throw py::error_already_set();
+                addClassification(out, c);
+            }
+            return out;
         },
         "b"_a, "rr"_a, "levels"_a = py::none(), "kmin"_a = py::none(), "kmax"_a = py::none(), "cls"_a = "both",
-        "tolerance"_a = SpectrumRequest{}.tolerance, "jobs"_a = 0, kSpectrumDoc);
+        "tolerance"_a = SpectrumRequest{}.tolerance, "jobs"_a = 0, "classify"_a = false,
+        "start_points"_a = ChaoticRegionSettings{}.chaos.startPoints, kSpectrumDoc);
 
     m.def(
         "level_statistics",

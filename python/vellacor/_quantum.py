@@ -6,7 +6,8 @@ from ._api import _count, _public
 
 
 @_public
-def spectrum(b, rr, levels=None, kmin=None, kmax=None, cls="both", tolerance=0.001, jobs=0):
+def spectrum(b, rr, levels=None, kmin=None, kmax=None, cls="both", tolerance=0.001, jobs=0, classify=False,
+             start_points=1024):
     """The Dirichlet levels k_n (E_n = k_n^2) of a table in the two mirror
     classes under x -> -x, as `vellacor-cli spectrum` computes them.
 
@@ -25,16 +26,27 @@ def spectrum(b, rr, levels=None, kmin=None, kmax=None, cls="both", tolerance=0.0
         class's mean spacing 4 pi / (A k).
     jobs : int
         Threads; 0 for every usable core.
+    classify : bool
+        Hold each state's Husimi function against the cells that the table's
+        chaotic orbits visit, and compare the regular shares.
+    start_points : int
+        Orbits that map the chaotic region when classifying (the atlas's
+        start points and classes).
 
     Returns
     -------
     dict of numpy.ndarray
         k (1/length), class ("even"/"odd"), error (in units of k), index
         (1-based within the class) and residual (index - 1/2 minus the
-        class's Weyl count at k).
+        class's Weyl count at k). With classify: overlap (M in [-1, 1], +1
+        wholly on the chaotic cells), kind ("regular" where M < 0, else
+        "chaotic") and shares: a dict with "even" and "odd" (states, regular,
+        share, stderr, low, high, mixed_share: |M| < 0.5) and "classical"
+        (regular: the phase-space (Liouville) share, stderr, low, high,
+        section_regular, orbits).
     """
     return _vellacor.spectrum(b, rr, _count("levels", levels, optional=True), kmin, kmax, cls, tolerance,
-                              _count("jobs", jobs))
+                              _count("jobs", jobs), bool(classify), _count("start_points", start_points))
 
 
 @_public

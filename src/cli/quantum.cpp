@@ -10,6 +10,7 @@
 #include "quantum/eigenstate.h"
 #include "quantum/level_statistics.h"
 #include "quantum/levels.h"
+#include "quantum/regular_states.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -60,10 +61,12 @@ EigenstateFiles eigenstateFiles(const Options& options)
         checkFigureEnding("figure", files.figure);
     if (!files.husimi.empty())
         checkFigureEnding("husimi", files.husimi);
-    for (const std::string& path : {files.csv, files.figure, files.husimi})
-        if (!path.empty())
-            if (const std::string problem = outputProblem(path); !problem.empty())
-                throw std::runtime_error(problem);
+    if (!files.csv.empty())
+        checkOutputPath("csv", files.csv);
+    if (!files.figure.empty())
+        checkOutputPath("figure", files.figure);
+    if (!files.husimi.empty())
+        checkOutputPath("husimi", files.husimi);
     return files;
 }
 
@@ -123,6 +126,9 @@ QList<QCommandLineOption> spectrumOptions()
                                         "(default 0.001)", "T"),
                valueOption("csv", "write the rows into FILE (default: standard output)", "FILE"),
                valueOption("jobs", "threads at once (default: the number of cores)", "J"),
+               QCommandLineOption("classify", "add each state's overlap with the chaotic region and its kind, and "
+                                              "report the regular shares, quantum and classical"),
+               valueOption("start-points", "orbits that map the chaotic region with --classify (default 1024)", "N"),
            };
 }
 
@@ -166,6 +172,29 @@ SpectrumRequest spectrumRequest(const Options& options, const QuantumTable& tabl
 
 } // namespace
 
+namespace {
+
+// The quantum regular share of each class against the classical one.
+void reportShares(const StateClassification& c)
+{
+    const ChaoticRegion& r = c.region;
+    std::fprintf(stderr,
+                 "vellacor-cli: classical regular share %s +- %s of the phase space (%s .. %s), %s of the section; "
+                 "%d orbits\n",
+                 plainGeneral(r.regular, 4).c_str(), plainGeneral(r.regularStderr, 2).c_str(),
+                 plainGeneral(r.regularLow, 4).c_str(), plainGeneral(r.regularHigh, 4).c_str(),
+                 plainGeneral(r.sectionRegular, 4).c_str(), r.orbits);
+    for (const auto& [name, share] : {std::pair{"even", &c.even}, std::pair{"odd", &c.odd}})
+        if (share->states > 0)
+            std::fprintf(stderr,
+                         "vellacor-cli: %s: %d states, quantum regular share %s +- %s (%s .. %s), mixed %s\n", name,
+                         share->states, plainGeneral(share->share, 4).c_str(),
+                         plainGeneral(share->stderror, 2).c_str(), plainGeneral(share->low, 4).c_str(),
+                         plainGeneral(share->high, 4).c_str(), plainGeneral(share->mixedShare, 3).c_str());
+}
+
+} // namespace
+
 int runSpectrum(const Options& options)
 {
     const TableOption t = tableOption(options);
@@ -173,14 +202,32 @@ int runSpectrum(const Options& options)
     SpectrumRequest request = spectrumRequest(options, table, "spectrum");
     const std::string out = options.isSet("csv") ? options.text("csv").toStdString() : std::string();
     if (!out.empty())
-        if (const std::string problem = outputProblem(out); !problem.empty())
-            throw std::runtime_error(problem);
+        checkOutputPath("csv", out);
+
+    ChaoticRegionSettings classify;
+    if (options.isSet("start-points") && !options.isSet("classify"))
+        throw UsageError("option --start-points: goes with --classify");
+    if (options.isSet("start-points"))
+        classify.chaos.startPoints = wholeOption(options, "start-points", 2 * kFractionBatches, 10000000);
+    classify.jobs = request.jobs;
 
     const StopCheck stop = interruptCheck();
     request.stop = [&] { return stop && stop(); };
     request.progress = showProgress;
     const Spectrum s = computeSpectrum(table, request);
-    writeTextOut(out, spectrumCsv(s));
+    if (options.isSet("classify") && s.complete) {
+        const StateClassification c = classifyStates(table, s.levels, classify, request.stop);
+        if (c.stopped) {
+            std::fprintf(stderr, "vellacor-cli: stopped before the states were classified; nothing is written\n");
+            return kInterruptedExitCode;
+        }
+        writeTextOut(out, spectrumCsv(s, c.overlaps));
+        reportShares(c);
+    } else {
+        writeTextOut(out, spectrumCsv(s));
+        if (options.isSet("classify"))
+            std::fprintf(stderr, "vellacor-cli: stopped before the states were classified: the levels alone are written\n");
+    }
     for (const std::string& w : s.warnings)
         std::fprintf(stderr, "vellacor-cli: %s\n", w.c_str());
     if (s.withheld > 0)

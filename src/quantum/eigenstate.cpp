@@ -59,15 +59,15 @@ double stateValue(const QuantumTable& table, const Level& level, double x, doubl
     return sum;
 }
 
-Eigenstate eigenstate(const QuantumTable& table, const Level& level, int columns)
+Eigenstate boundaryFunction(const QuantumTable& table, const Level& level)
 {
     Eigenstate e;
     e.k = level.k;
     e.parity = level.parity;
     const BoundaryNodes nodes = halfBoundaryNodes(table, std::max(level.k, 20.0));
     const std::vector<double> du = stateDilation(table, basisOf(level), level.k, level.coefficients, nodes);
-    // The right half's nodes and their mirror images: u(L - s) = +-u(s)... by
-    // the mirror, which maps s to the reflected position.
+    // The right half's nodes and their mirror images, u carried over with the
+    // class's sign.
     const double L = table.perimeter;
     const double sign = level.parity == Parity::Even ? 1.0 : -1.0;
     std::vector<std::array<double, 3>> su;
@@ -88,6 +88,13 @@ Eigenstate eigenstate(const QuantumTable& table, const Level& level, int columns
         e.u.push_back(u);
         e.weight.push_back(w);
     }
+    return e;
+}
+
+Eigenstate eigenstate(const QuantumTable& table, const Level& level, int columns)
+{
+    Eigenstate e = boundaryFunction(table, level);
+    const BoundaryNodes nodes = halfBoundaryNodes(table, std::max(level.k, 20.0));
 
     const TableGeometry& g = table.geometry;
     double xMax = 0.0;
@@ -158,25 +165,50 @@ Husimi husimi(const QuantumTable& table, const Eigenstate& state, int columns, i
     // Images beyond a few widths add nothing in double precision.
     const double reach = 9.0 / std::sqrt(k);
     const int images = static_cast<int>(std::ceil(reach / L)) + 1;
-    std::vector<std::complex<double>> overlap(static_cast<std::size_t>(rows));
+    const double p0 = -1.0 + 1.0 / rows, dp = 2.0 / rows;
+    // Per node of the coherent state's reach: its term at the first row and
+    // the turn from one row to the next, so that a row costs a complex
+    // product per node rather than a cosine and a sine.
+    std::vector<double> re, im, turnRe, turnIm;
+    std::vector<double> overlapRe(static_cast<std::size_t>(rows)), overlapIm(static_cast<std::size_t>(rows));
     for (int i = 0; i < columns; ++i) {
         const double q = (i + 0.5) * L / columns;
-        std::fill(overlap.begin(), overlap.end(), std::complex<double>(0.0, 0.0));
-        for (std::size_t n = 0; n < state.u.size(); ++n)
-            for (int m = -images; m <= images; ++m) {
+        re.clear();
+        im.clear();
+        turnRe.clear();
+        turnIm.clear();
+        for (int m = -images; m <= images; ++m) {
+            // Nodes with |s + m L - q| <= reach, in ascending s.
+            const auto first = std::lower_bound(state.s.begin(), state.s.end(), q - m * L - reach);
+            for (auto it = first; it != state.s.end() && *it <= q - m * L + reach; ++it) {
+                const std::size_t n = static_cast<std::size_t>(it - state.s.begin());
                 const double d = state.s[n] - q + m * L;
-                if (std::fabs(d) > reach)
-                    continue;
                 const double envelope = amplitude * std::exp(-0.5 * k * d * d) * state.weight[n] * state.u[n];
-                for (int j = 0; j < rows; ++j) {
-                    const double p = -1.0 + (j + 0.5) * 2.0 / rows;
-                    // The conjugate of c_qp: <c, u> = integral of conj(c) u.
-                    overlap[static_cast<std::size_t>(j)] += envelope * std::polar(1.0, -k * p * d);
-                }
+                // The conjugate of c_qp: <c, u> = integral of conj(c) u.
+                re.push_back(envelope * std::cos(k * p0 * d));
+                im.push_back(-envelope * std::sin(k * p0 * d));
+                turnRe.push_back(std::cos(k * dp * d));
+                turnIm.push_back(-std::sin(k * dp * d));
             }
-        for (int j = 0; j < rows; ++j)
+        }
+        const std::size_t terms = re.size();
+        for (int j = 0; j < rows; ++j) {
+            double sumRe = 0.0, sumIm = 0.0;
+            for (std::size_t n = 0; n < terms; ++n) {
+                sumRe += re[n];
+                sumIm += im[n];
+                const double r = re[n] * turnRe[n] - im[n] * turnIm[n];
+                im[n] = re[n] * turnIm[n] + im[n] * turnRe[n];
+                re[n] = r;
+            }
+            overlapRe[static_cast<std::size_t>(j)] = sumRe;
+            overlapIm[static_cast<std::size_t>(j)] = sumIm;
+        }
+        for (int j = 0; j < rows; ++j) {
+            const double a = overlapRe[static_cast<std::size_t>(j)], b = overlapIm[static_cast<std::size_t>(j)];
             h.values[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(i)] =
-                k / (2.0 * kPi) * std::norm(overlap[static_cast<std::size_t>(j)]) / norm;
+                k / (2.0 * kPi) * (a * a + b * b) / norm;
+        }
     }
     return h;
 }

@@ -23,6 +23,9 @@ struct Eigenstate {
 // psi of the level at (x, y).
 double stateValue(const QuantumTable& table, const Level& level, double x, double y);
 
+// The state's boundary function alone (s, u and weight; no psi grid).
+Eigenstate boundaryFunction(const QuantumTable& table, const Level& level);
+
 // The state of `level` with psi on a grid of `columns` across the table.
 Eigenstate eigenstate(const QuantumTable& table, const Level& level, int columns);
 

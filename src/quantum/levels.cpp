@@ -1,4 +1,5 @@
 #include "quantum/levels.h"
+#include "quantum/regular_states.h"
 
 #include "base/parallel_for.h"
 #include "files/csv.h"
@@ -422,17 +423,18 @@ int searchAgain(const QuantumTable& table, Parity parity, double kLo, double kHi
     return change;
 }
 
-std::string spectrumCsv(const Spectrum& s)
+std::string spectrumCsv(const Spectrum& s, const std::vector<double>& overlaps)
 {
-    std::string out = "k,class,error,index,residual\n";
-    for (const Level& l : s.levels)
-        out += CsvLine()
-                   .number(l.k, kPositionDigits)
-                   .field(parityName(l.parity))
-                   .number(l.error, 3)
-                   .count(l.index)
-                   .number(l.residual, 4)
-                   .text()
-               + '\n';
+    const bool classified = !overlaps.empty() && overlaps.size() == s.levels.size();
+    std::string out = classified ? "k,class,error,index,residual,overlap,kind\n" : "k,class,error,index,residual\n";
+    for (std::size_t i = 0; i < s.levels.size(); ++i) {
+        const Level& l = s.levels[i];
+        CsvLine line;
+        line.number(l.k, kPositionDigits).field(parityName(l.parity)).number(l.error, 3).count(l.index).number(
+            l.residual, 4);
+        if (classified)
+            line.number(overlaps[i], 4).field(regularState(overlaps[i]) ? "regular" : "chaotic");
+        out += line.text() + '\n';
+    }
     return out;
 }

@@ -63,5 +63,6 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& reque
 // are left as they were. Returns the levels added less those dropped.
 int searchAgain(const QuantumTable& table, Parity parity, double kLo, double kHi, std::vector<Level>& levels);
 
-// The levels as CSV rows: k, class, error, index, residual.
-std::string spectrumCsv(const Spectrum& spectrum);
+// The levels as CSV rows: k, class, error, index, residual; with one overlap
+// per level (regular_states.h) also overlap and kind (regular or chaotic).
+std::string spectrumCsv(const Spectrum& spectrum, const std::vector<double>& overlaps = {});

@@ -39,6 +39,8 @@ TEST_F(Cli, SpectrumRefusesWhatItCannotHoldAndWritesNothing)
     expectUsageError("spectrum --b 0.6 --rr 1.5 --kmin 1 --kmax 900 --csv x.csv", "beyond");
     expectUsageError("spectrum --b 0.6 --rr 1.5 --levels 10 --class both-ways --csv x.csv", "'both-ways'");
     expectUsageError("spectrum --b 0.6 --rr 1.5 --levels 0 --csv x.csv", "levels");
+    // An output that cannot be written is refused before the levels are sought.
+    expectUsageError("spectrum --b 0.6 --rr 1.5 --levels 4000 --csv nosuch/x.csv", "nosuch/x.csv");
     EXPECT_FALSE(fs::exists(dir_ / "x.csv"));
 }
 
@@ -75,6 +77,7 @@ TEST_F(Cli, EigenstateRefusesBeforeAnyWork)
     expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 3", "--csv FILE");
     expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 3 --class both --csv u.csv", "'both'");
     expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 0 --csv u.csv", "index");
+    expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 3 --csv u.csv --husimi nosuch/h.png", "nosuch/h.png");
     EXPECT_FALSE(fs::exists(dir_ / "u.csv"));
 }
 
