@@ -17,6 +17,27 @@ def test_spectrum_matches_the_command_line(cli):
     assert np.allclose([float(r["k"]) for r in rows], s["k"], rtol=1e-14, atol=0)
 
 
+def test_classified_spectrum_matches_the_command_line(cli):
+    args = ("--b", "0.6", "--rr", "1.8", "--levels", "120", "--classify", "--start-points", "256")
+    rows = list(csv.DictReader(io.StringIO(cli("spectrum", *args))))
+    s = vellacor.spectrum(0.6, 1.8, levels=120, classify=True, start_points=256)
+    assert [r["kind"] for r in rows] == list(s["kind"])
+    assert np.allclose([float(r["overlap"]) for r in rows], s["overlap"], rtol=0, atol=5e-5)
+    assert np.all(np.abs(s["overlap"]) <= 1)
+    assert list(s["kind"]) == ["regular" if m < 0 else "chaotic" for m in s["overlap"]]
+    even = s["shares"]["even"]
+    assert even["states"] == np.count_nonzero(s["class"] == "even")
+    assert even["low"] <= even["share"] <= even["high"]
+    classical = s["shares"]["classical"]
+    assert 0 < classical["low"] <= classical["regular"] <= classical["high"] < 1
+
+
+def test_the_circle_has_no_chaotic_state():
+    s = vellacor.spectrum(0.6, 1.0, levels=60, classify=True, start_points=64)
+    assert set(s["kind"]) == {"regular"}
+    assert s["shares"]["classical"]["regular"] == 1.0
+
+
 @pytest.mark.parametrize("kwargs, words", [
     (dict(levels=10, kmin=1, kmax=2), "either levels"),
     (dict(kmin=1), "go together"),
@@ -25,6 +46,7 @@ def test_spectrum_matches_the_command_line(cli):
     (dict(kmin=5, kmax=4), "kmin < kmax"),
     (dict(kmin=1, kmax=5000), "beyond"),
     (dict(levels=10, tolerance=2.0), "tolerance"),
+    (dict(levels=10, classify=True, start_points=4), "start points"),
 ])
 def test_spectrum_refuses_bad_arguments(kwargs, words):
     with pytest.raises(ValueError, match=words):

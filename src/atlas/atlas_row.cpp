@@ -39,22 +39,6 @@ AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos)
     return row;
 }
 
-std::string quotedLine(std::string_view text, bool quotes)
-{
-    constexpr std::size_t kShown = 80;
-    std::string shown(text.substr(0, kShown));
-    if (text.size() > kShown) {
-        // Not through the middle of a UTF-8 character.
-        while (!shown.empty() && (static_cast<unsigned char>(text[shown.size()]) & 0xC0) == 0x80)
-            shown.pop_back();
-        shown += "...";
-    }
-    std::string quoted = quotes ? "'" + shown + "'" : shown;
-    if (text.size() > kShown)
-        quoted += " (" + std::to_string(text.size()) + " bytes)";
-    return quoted;
-}
-
 std::string tableKey(double b, double rr) { return csvExactNumber(b) + "," + csvExactNumber(rr); }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "atlas/atlas_grid.h"
 #include "dynamics/chaotic_fraction.h"
+#include "files/csv.h"
 
 #include <optional>
 #include <span>
@@ -71,9 +72,6 @@ std::string atlasHeader();
 // The table's perimeter and two-bounce traces with a summary of its orbits.
 AtlasRow atlasRow(double b, double rr, const ChaosSummary& chaos);
 
-// A line or a field of a file in quotes for a message: its first 80 bytes
-// or so, and its length where it was cut.
-std::string quotedLine(std::string_view text, bool quotes = true);
 // The row's line without its line break.
 std::string csvRow(const AtlasRow& row);
 // The "b,rr" that starts a row's line: what identifies its table.

@@ -13,6 +13,10 @@
 #include "quantum/regular_states.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -129,6 +133,7 @@ QList<QCommandLineOption> spectrumOptions()
                QCommandLineOption("classify", "add each state's overlap with the chaotic region and its kind, and "
                                               "report the regular shares, quantum and classical"),
                valueOption("start-points", "orbits that map the chaotic region with --classify (default 1024)", "N"),
+               QCommandLineOption("resume", "keep the rows of a stopped run in the --csv FILE and compute the rest"),
            };
 }
 
@@ -195,6 +200,40 @@ void reportShares(const StateClassification& c)
 
 } // namespace
 
+namespace {
+
+// The rows of a stopped run that --resume goes on from; none when the file
+// does not exist yet. A file that cannot be read or was not written by this
+// command is refused before any work.
+std::optional<SpectrumRows> keptRows(const std::string& path, const SpectrumRequest& request)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return std::nullopt;
+    if (status.type() != std::filesystem::file_type::regular)
+        throw std::runtime_error(fileErrorText("resume from", path, "It is not a regular file."));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in)
+        throw std::runtime_error(fileErrorText("read", path, errno));
+    SpectrumRows rows;
+    try {
+        rows = readSpectrumRows(text.str());
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(fileErrorText("resume from", path, std::string("Its ") + e.what() + "."));
+    }
+    for (const auto& [c, asked] : {std::pair{0, request.even}, std::pair{1, request.odd}})
+        if (!asked && !rows.lines[c].empty())
+            throw std::runtime_error(fileErrorText("resume from", path, std::string("It holds ") +
+                                                   (c == 0 ? "even" : "odd") +
+                                                   " levels, which this run does not ask for."));
+    return rows;
+}
+
+} // namespace
+
 int runSpectrum(const Options& options)
 {
     const TableOption t = tableOption(options);
@@ -204,6 +243,17 @@ int runSpectrum(const Options& options)
     if (!out.empty())
         checkOutputPath("csv", out);
 
+    std::optional<SpectrumRows> kept;
+    if (options.isSet("resume")) {
+        if (out.empty())
+            throw UsageError("option --resume needs --csv FILE");
+        if (options.isSet("classify"))
+            throw UsageError("option --resume: the states are classified in one run with all their levels; "
+                             "leave out --classify");
+        kept = keptRows(out, request);
+        if (kept)
+            request.resume = kept->resume;
+    }
     ChaoticRegionSettings classify;
     if (options.isSet("start-points") && !options.isSet("classify"))
         throw UsageError("option --start-points: goes with --classify");
@@ -214,7 +264,14 @@ int runSpectrum(const Options& options)
     const StopCheck stop = interruptCheck();
     request.stop = [&] { return stop && stop(); };
     request.progress = showProgress;
-    const Spectrum s = computeSpectrum(table, request);
+    Spectrum s;
+    try {
+        s = computeSpectrum(table, request);
+    } catch (const std::invalid_argument& e) {
+        if (!kept)
+            throw;
+        throw std::runtime_error(fileErrorText("resume from", out, std::string("Its rows do not go on here: ") + e.what() + "."));
+    }
     if (options.isSet("classify") && s.complete) {
         const StateClassification c = classifyStates(table, s.levels, classify, request.stop);
         if (c.stopped) {
@@ -224,7 +281,7 @@ int runSpectrum(const Options& options)
         writeTextOut(out, spectrumCsv(s, c.overlaps));
         reportShares(c);
     } else {
-        writeTextOut(out, spectrumCsv(s));
+        writeTextOut(out, kept ? resumedSpectrumCsv(*kept, s) : spectrumCsv(s));
         if (options.isSet("classify"))
             std::fprintf(stderr, "vellacor-cli: stopped before the states were classified: the levels alone are written\n");
     }

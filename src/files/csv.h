@@ -17,6 +17,10 @@ std::string csvNumber(double v, int digits);
 // names a table and a setting, so that grids a digit apart never look alike.
 std::string csvExactNumber(double v);
 
+// A line or a field of a file in quotes for a message: its first 80 bytes
+// or so, and its length where it was cut.
+std::string quotedLine(std::string_view text, bool quotes = true);
+
 // One line of fields joined by commas, without its line break.
 class CsvLine {
 public:

@@ -7,6 +7,7 @@
 #include "quantum/scaling.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
@@ -19,6 +20,8 @@ namespace {
 // by either neighbour is still found by one; the copies are then told apart
 // by their states.
 constexpr double kCellMargin = 0.1 * kWindowWidth;
+
+constexpr std::string_view kLevelHeader = "k,class,error,index,residual";
 
 // The highest k the basis is trusted at: beyond, the orders it needs run
 // past where the dense eigenproblems keep their digits in reasonable time.
@@ -229,10 +232,20 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
     // of the same area has the lowest first level); the scaling method's
     // expansions in the shift fail near k = 0, so windows start below it.
     const double faberKrahn = 2.404825557695773 * std::sqrt(kPi / table.area);
-    const double kLow = std::max(r.levels != 0 ? 0.0 : r.kMin, 0.9 * faberKrahn);
     const double kHigh = r.levels != 0
                              ? std::min(kMaxWavenumber, wavenumberForCount(table, r.even, r.odd, r.levels) * 1.02 + 1.0)
                              : r.kMax;
+    const double kStart = std::max(r.levels != 0 ? 0.0 : r.kMin, 0.9 * faberKrahn);
+    // A resumed run solves again a few cells below the last rows, so that
+    // the windows there meet the neighbours they met in the first run.
+    double kLow = kStart;
+    if (r.resume) {
+        double lowest = kHigh;
+        for (int c = 0; c < 2; ++c)
+            if ((c == 0 ? r.even : r.odd))
+                lowest = std::min(lowest, r.resume->lastIndex[c] > 0 ? r.resume->lastK[c] : kStart);
+        kLow = std::max(kStart, lowest - 3.0 * kWindowWidth);
+    }
     const std::size_t first = static_cast<std::size_t>(std::floor(kLow / kWindowWidth));
     const bool fromZero = r.levels != 0 || r.kMin < faberKrahn;
     const std::size_t last = static_cast<std::size_t>(std::ceil(kHigh / kWindowWidth));
@@ -288,6 +301,7 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
         s.reached -= 2.0 * kCellMargin;
 
     std::vector<Level> all;
+    int below = 0; // levels of the classes asked for below those solved here (a resumed run's)
     for (std::size_t c = 0; c < parities.size(); ++c) {
         const Parity parity = parities[c];
         std::vector<std::vector<Found>> cls(wholeWindows);
@@ -306,7 +320,21 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
         // Counted from k = 0 when the run starts there; else the count below
         // kmin is Weyl's, rounded, which the residual's running mean checks.
         int offset = 0;
-        if (!fromZero && !merged.empty()) {
+        const int c01 = parity == Parity::Even ? 0 : 1;
+        if (r.resume && r.resume->lastIndex[c01] > 0) {
+            // The last row written must be found again, to the digits it was written with.
+            const double lastK = r.resume->lastK[c01];
+            std::size_t at = merged.size();
+            for (std::size_t i = 0; i < merged.size(); ++i)
+                if (std::fabs(merged[i].k - lastK) <= 1e-13 * lastK)
+                    at = i;
+            if (at == merged.size())
+                throw std::invalid_argument("the last " + std::string(parityName(parity)) + " level written, k = " +
+                                            plainGeneral(lastK, 15) + ", is not a level of this table found again; "
+                                            "resume with the table and options the rows were made with");
+            offset = r.resume->lastIndex[c01] - static_cast<int>(at) - 1;
+            below += offset;
+        } else if (!fromZero && !merged.empty()) {
             // From the first levels only, so that a stopped run counts as the whole run does.
             const std::size_t head = std::min<std::size_t>(merged.size(), 30);
             double sum = 0.0;
@@ -337,8 +365,10 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
         for (const Level& l : all)
             ks.push_back({l.k, l.parity == Parity::Even ? 0 : 1});
         std::sort(ks.begin(), ks.end());
-        if (ks.size() >= static_cast<std::size_t>(r.levels)) {
-            const std::pair<double, int> cut = ks[static_cast<std::size_t>(r.levels) - 1];
+        if (below >= r.levels)
+            all.clear();
+        else if (below + ks.size() >= static_cast<std::size_t>(r.levels)) {
+            const std::pair<double, int> cut = ks[static_cast<std::size_t>(r.levels - below) - 1];
             std::erase_if(all, [cut](const Level& l) {
                 return std::pair<double, int>{l.k, l.parity == Parity::Even ? 0 : 1} > cut;
             });
@@ -347,6 +377,8 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
                                  plainGeneral(kHigh, 8) + ", fewer than the " + std::to_string(r.levels) + " asked for");
         }
     }
+    if (r.resume)
+        std::erase_if(all, [&](const Level& l) { return l.index <= r.resume->lastIndex[l.parity == Parity::Even ? 0 : 1]; });
     checkStaircase(all, s.warnings);
     const std::size_t before = all.size();
     std::erase_if(all, [&](const Level& l) { return l.error > r.tolerance * meanSpacing(table, l.k); });
@@ -426,7 +458,7 @@ int searchAgain(const QuantumTable& table, Parity parity, double kLo, double kHi
 std::string spectrumCsv(const Spectrum& s, const std::vector<double>& overlaps)
 {
     const bool classified = !overlaps.empty() && overlaps.size() == s.levels.size();
-    std::string out = classified ? "k,class,error,index,residual,overlap,kind\n" : "k,class,error,index,residual\n";
+    std::string out = std::string(kLevelHeader) + (classified ? ",overlap,kind\n" : "\n");
     for (std::size_t i = 0; i < s.levels.size(); ++i) {
         const Level& l = s.levels[i];
         CsvLine line;
@@ -435,6 +467,84 @@ std::string spectrumCsv(const Spectrum& s, const std::vector<double>& overlaps)
         if (classified)
             line.number(overlaps[i], 4).field(regularState(overlaps[i]) ? "regular" : "chaotic");
         out += line.text() + '\n';
+    }
+    return out;
+}
+
+SpectrumRows readSpectrumRows(std::string_view text)
+{
+    SpectrumRows rows;
+    std::size_t at = 0;
+    int lineNumber = 0;
+    bool oddSeen = false;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            throw std::invalid_argument("line " + std::to_string(lineNumber + 1) + " " + quotedLine(text.substr(at)) +
+                                        " has no line break: the file was cut");
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        const auto fail = [&](const std::string& why) {
+            return std::invalid_argument("line " + std::to_string(lineNumber) + " " + quotedLine(line) + " " + why);
+        };
+        if (lineNumber == 1) {
+            if (line != kLevelHeader)
+                throw fail("is not the column names '" + std::string(kLevelHeader) + "'");
+            continue;
+        }
+        std::string_view fields[5];
+        std::size_t from = 0;
+        int n = 0;
+        for (; n < 5 && from <= line.size(); ++n) {
+            const std::size_t comma = std::min(line.find(',', from), line.size());
+            fields[n] = line.substr(from, comma - from);
+            from = comma + 1;
+        }
+        if (n < 5 || from <= line.size())
+            throw fail("is not a row of five fields");
+        double k = 0.0;
+        const auto [kEnd, kError] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), k);
+        if (kError != std::errc() || kEnd != fields[0].data() + fields[0].size() || !(k > 0.0 && std::isfinite(k)))
+            throw fail("has no wavenumber k > 0 first");
+        const int c = fields[1] == "even" ? 0 : fields[1] == "odd" ? 1 : -1;
+        if (c < 0)
+            throw fail("has no class even or odd second");
+        int index = 0;
+        const auto [iEnd, iError] = std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), index);
+        if (iError != std::errc() || iEnd != fields[3].data() + fields[3].size() || index < 1)
+            throw fail("has no index of 1 or more fourth");
+        if (c == 0 && oddSeen)
+            throw fail("is an even row after the odd ones");
+        oddSeen = oddSeen || c == 1;
+        if (!rows.lines[c].empty() && !(k >= rows.resume.lastK[c] && index > rows.resume.lastIndex[c]))
+            throw fail("does not follow the row before it in k and index");
+        rows.lines[c].emplace_back(line);
+        rows.resume.lastK[c] = k;
+        rows.resume.lastIndex[c] = index;
+    }
+    if (lineNumber == 0)
+        throw std::invalid_argument("it is empty: no column names '" + std::string(kLevelHeader) + "'");
+    return rows;
+}
+
+std::string resumedSpectrumCsv(const SpectrumRows& rows, const Spectrum& rest)
+{
+    std::string out = std::string(kLevelHeader) + "\n";
+    const std::string restText = spectrumCsv(rest);
+    for (int c = 0; c < 2; ++c) {
+        for (const std::string& line : rows.lines[c])
+            out += line + '\n';
+        // The rest's rows of this class, in their order.
+        const std::string mark = c == 0 ? ",even," : ",odd,";
+        std::size_t at = restText.find('\n') + 1;
+        while (at < restText.size()) {
+            const std::size_t end = restText.find('\n', at);
+            const std::string_view line(restText.data() + at, end - at);
+            if (line.find(mark) != std::string_view::npos)
+                out.append(line).push_back('\n');
+            at = end + 1;
+        }
     }
     return out;
 }

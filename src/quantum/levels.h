@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Weyl's law per class with the boundary and curvature terms: the mean
@@ -30,6 +32,13 @@ struct Level {
 // never depend on how the work was cut.
 inline constexpr double kWindowWidth = 0.08;
 
+// Where the rows of a stopped run end, per class (even, odd): the last level
+// written and its index; index 0 for a class without a row.
+struct SpectrumResume {
+    double lastK[2] = {0.0, 0.0};
+    int lastIndex[2] = {0, 0};
+};
+
 struct SpectrumRequest {
     double kMin = 0.0, kMax = 0.0; // used when levels == 0
     int levels = 0;                // the first N levels of the classes asked for, together
@@ -40,6 +49,11 @@ struct SpectrumRequest {
     int jobs = 1;
     std::function<void(std::size_t done, std::size_t total)> progress;
     std::function<bool()> stop; // true asks the run to end after the windows in hand
+    // Carry on a stopped run of the same request: the windows restart a few
+    // cells below its last rows, and only the levels above each class's last
+    // row are returned, counted on from its index. Each last row must be a
+    // level found again here, or the run is refused.
+    std::optional<SpectrumResume> resume;
 };
 
 struct Spectrum {
@@ -62,6 +76,17 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& reque
 // (states compared by their overlap, never by k alone). Indices and residuals
 // are left as they were. Returns the levels added less those dropped.
 int searchAgain(const QuantumTable& table, Parity parity, double kLo, double kHi, std::vector<Level>& levels);
+
+// The rows of a file that spectrumCsv wrote without overlaps, checked line by
+// line (std::invalid_argument naming the line): what a resumed run goes on
+// from. Even rows come before odd ones, each class ascending in k and index.
+struct SpectrumRows {
+    std::vector<std::string> lines[2]; // even, odd; without their line breaks
+    SpectrumResume resume;
+};
+SpectrumRows readSpectrumRows(std::string_view text);
+// The rows read and the levels of the run resumed from them, as one file.
+std::string resumedSpectrumCsv(const SpectrumRows& rows, const Spectrum& rest);
 
 // The levels as CSV rows: k, class, error, index, residual; with one overlap
 // per level (regular_states.h) also overlap and kind (regular or chaotic).

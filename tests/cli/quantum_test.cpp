@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -30,6 +31,78 @@ TEST_F(Cli, SpectrumWritesOneRowPerLevelInOrderWithinEachClass)
     EXPECT_GT(evenIndex, oddIndex); // J_0's levels are even only
 }
 
+// Each state's overlap and kind as two more columns, the shares on standard
+// error, quantum and classical.
+TEST_F(Cli, ClassifiedSpectrumNamesEachStatesKindAndTheShares)
+{
+    const Result r = run("spectrum --b 0.6 --rr 1.8 --levels 80 --classify --start-points 128 --csv levels.csv");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream in(slurp(dir_ / "levels.csv"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "k,class,error,index,residual,overlap,kind");
+    int regular = 0, rows = 0;
+    while (std::getline(in, line)) {
+        ++rows;
+        const std::size_t kind = line.rfind(',');
+        const std::size_t overlap = line.rfind(',', kind - 1);
+        double m = 0.0;
+        std::from_chars(line.data() + overlap + 1, line.data() + kind, m);
+        EXPECT_LE(std::fabs(m), 1.0) << line;
+        EXPECT_EQ(line.substr(kind + 1), m < 0.0 ? "regular" : "chaotic") << line;
+        regular += m < 0.0;
+    }
+    EXPECT_EQ(rows, 80);
+    EXPECT_NE(r.err.find("classical regular share"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("even: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("odd: "), std::string::npos) << r.err;
+}
+
+// A stopped run leaves the rows below some k of each class; --resume goes on
+// from them to the whole run's bytes. A file it cannot go on from is refused
+// and left as it was.
+TEST_F(Cli, ResumedSpectrumIsTheWholeRunAndRefusesOtherRows)
+{
+    ASSERT_EQ(run("spectrum --b 0.5 --rr 1.3 --levels 300 --csv whole.csv").code, 0);
+    const std::string whole = slurp(dir_ / "whole.csv");
+    std::istringstream in(whole);
+    std::string line, stopped, cut;
+    std::getline(in, line);
+    stopped = line + "\n";
+    while (std::getline(in, line)) {
+        double k = 0.0;
+        std::from_chars(line.data(), line.data() + line.find(','), k);
+        if (k < 17.0)
+            stopped += line + "\n";
+    }
+    const auto put = [&](const char* name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    };
+    put("levels.csv", stopped);
+    const Result r = run("spectrum --b 0.5 --rr 1.3 --levels 300 --csv levels.csv --resume");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(dir_ / "levels.csv"), whole);
+
+    const struct {
+        const char* args;
+        std::string file, words;
+    } refused[] = {
+        {"--b 0.5 --rr 1.31 --levels 300", stopped, "is not a level of this table"},
+        {"--b 0.5 --rr 1.3 --levels 300 --class odd", stopped, "holds even levels"},
+        {"--b 0.5 --rr 1.3 --levels 300", stopped.substr(0, stopped.size() - 7), "the file was cut"},
+        {"--b 0.5 --rr 1.3 --levels 300", "k,class\n", "column names"},
+    };
+    for (const auto& c : refused) {
+        put("kept.csv", c.file);
+        const Result bad = run(std::string("spectrum ") + c.args + " --csv kept.csv --resume");
+        EXPECT_EQ(bad.code, 1) << c.args;
+        EXPECT_NE(bad.err.find(c.words), std::string::npos) << c.args << " -> " << bad.err;
+        EXPECT_EQ(slurp(dir_ / "kept.csv"), c.file) << c.args;
+    }
+    expectUsageError("spectrum --b 0.5 --rr 1.3 --levels 300 --resume", "--csv FILE");
+    expectUsageError("spectrum --b 0.5 --rr 1.3 --levels 300 --csv levels.csv --resume --classify", "--classify");
+}
+
 TEST_F(Cli, SpectrumRefusesWhatItCannotHoldAndWritesNothing)
 {
     expectUsageError("spectrum --b 0.6 --rr 7 --levels 10 --csv x.csv", "'7'");
@@ -41,6 +114,8 @@ TEST_F(Cli, SpectrumRefusesWhatItCannotHoldAndWritesNothing)
     expectUsageError("spectrum --b 0.6 --rr 1.5 --levels 0 --csv x.csv", "levels");
     // An output that cannot be written is refused before the levels are sought.
     expectUsageError("spectrum --b 0.6 --rr 1.5 --levels 4000 --csv nosuch/x.csv", "nosuch/x.csv");
+    expectUsageError("spectrum --b 0.6 --rr 1.5 --levels 10 --start-points 64 --csv x.csv", "--classify");
+    expectUsageError("spectrum --b 0.6 --rr 1.5 --levels 10 --classify --start-points 4 --csv x.csv", "'4'");
     EXPECT_FALSE(fs::exists(dir_ / "x.csv"));
 }
 

@@ -159,27 +159,52 @@ TEST(Spectrum, RefusesWhatTheBasisCannotHold)
 }
 
 // Stopped after a few windows (at a progress report, not by the clock), a
-// run returns exactly the rows a whole run has below where it stopped.
-TEST(Spectrum, StoppedRunIsThePrefixOfTheWholeRun)
+// run returns exactly the rows a whole run has below where it stopped; carried
+// on from its last rows, it returns exactly the whole run's rest, for a range
+// of k as for a count of levels.
+TEST(Spectrum, StoppedAndResumedRunIsTheWholeRun)
 {
     const QuantumTable table = quantumTable(0.5, 1.3);
-    SpectrumRequest request;
-    request.kMin = 0.0;
-    request.kMax = 8.0;
-    request.tolerance = 0.5;
-    request.jobs = 2;
-    const Spectrum whole = computeSpectrum(table, request);
-    std::atomic<std::size_t> reported{0};
-    request.progress = [&](std::size_t, std::size_t) { ++reported; };
-    request.stop = [&] { return reported.load() >= 80; };
-    const Spectrum stopped = computeSpectrum(table, request);
-    ASSERT_FALSE(stopped.complete);
-    ASSERT_TRUE(whole.complete);
-    Spectrum expected = whole;
-    std::erase_if(expected.levels, [&](const Level& l) { return l.k >= stopped.reached; });
-    EXPECT_GT(expected.levels.size(), 3u);
-    EXPECT_LT(expected.levels.size(), whole.levels.size());
-    EXPECT_EQ(spectrumCsv(stopped), spectrumCsv(expected));
+    for (const int levels : {0, 140}) {
+        SpectrumRequest request;
+        request.kMin = 0.0;
+        request.kMax = 8.0;
+        request.levels = levels;
+        request.tolerance = 0.5;
+        request.jobs = 2;
+        const Spectrum whole = computeSpectrum(table, request);
+        ASSERT_TRUE(whole.complete);
+        std::atomic<std::size_t> reported{0};
+        request.progress = [&](std::size_t, std::size_t) { ++reported; };
+        request.stop = [&] { return reported.load() >= 80; };
+        const Spectrum stopped = computeSpectrum(table, request);
+        ASSERT_FALSE(stopped.complete);
+        Spectrum expected = whole;
+        std::erase_if(expected.levels, [&](const Level& l) { return l.k >= stopped.reached; });
+        EXPECT_GT(expected.levels.size(), 3u);
+        EXPECT_LT(expected.levels.size(), whole.levels.size());
+        EXPECT_EQ(spectrumCsv(stopped), spectrumCsv(expected));
+
+        SpectrumResume resume;
+        for (const Level& l : stopped.levels) {
+            resume.lastK[l.parity == Parity::Even ? 0 : 1] = l.k;
+            resume.lastIndex[l.parity == Parity::Even ? 0 : 1] = l.index;
+        }
+        request.stop = {};
+        request.resume = resume;
+        const Spectrum rest = computeSpectrum(table, request);
+        ASSERT_TRUE(rest.complete);
+        Spectrum joined = stopped;
+        joined.levels.insert(joined.levels.end(), rest.levels.begin(), rest.levels.end());
+        std::stable_sort(joined.levels.begin(), joined.levels.end(),
+                         [](const Level& a, const Level& b) { return a.parity < b.parity; });
+        EXPECT_EQ(spectrumCsv(joined), spectrumCsv(whole)) << "levels " << levels;
+
+        // Rows of another table are found out.
+        resume.lastK[0] *= 1.001;
+        request.resume = resume;
+        EXPECT_THROW(computeSpectrum(table, request), std::invalid_argument);
+    }
 }
 
 // The second search, where the staircase steps, on one class's levels with a
