@@ -68,8 +68,9 @@ std::map<QString, Command> commands()
          {"the traces of the Birkhoff orbits of p/q followed along rr, as CSV rows and a figure",
           bifurcationOptions(), runBifurcation}},
         {"spectrum",
-         {"the Dirichlet levels of the table in its two mirror classes, with their errors, as CSV rows",
-          spectrumOptions(), runSpectrum}},
+         {"the Dirichlet levels of the table in its two mirror classes, with their errors, as CSV rows; "
+          "--merge FILE PART_FILES... joins the parts of --shard runs",
+          spectrumOptions(), runSpectrum, true}},
         {"eigenstate",
          {"one level's state: its boundary function u(s) as CSV rows and |psi|^2 over the table as a figure",
           eigenstateOptions(), runEigenstate}},

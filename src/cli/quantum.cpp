@@ -134,6 +134,8 @@ QList<QCommandLineOption> spectrumOptions()
                                               "report the regular shares, quantum and classical"),
                valueOption("start-points", "orbits that map the chaotic region with --classify (default 1024)", "N"),
                QCommandLineOption("resume", "keep the rows of a stopped run in the --csv FILE and compute the rest"),
+               valueOption("shard", "compute only part I of K of the range --kmin..--kmax (cut by cost)", "I/K"),
+               valueOption("merge", "join the parts (the files after the options, in any order) into FILE", "FILE"),
            };
 }
 
@@ -167,6 +169,7 @@ SpectrumRequest spectrumRequest(const Options& options, const QuantumTable& tabl
     if (options.isSet("tolerance"))
         request.tolerance = options.real("tolerance");
     request.jobs = jobsOption(options);
+    request.shard = shardOption(options);
     try {
         checkSpectrumRequest(table, request);
     } catch (const std::invalid_argument& e) {
@@ -234,10 +237,48 @@ std::optional<SpectrumRows> keptRows(const std::string& path, const SpectrumRequ
 
 } // namespace
 
+namespace {
+
+// The parts of one run, each read whole, joined into FILE.
+int mergeSpectrum(const Options& options, const QuantumTable& table)
+{
+    for (const char* other : {"levels", "kmin", "kmax", "class", "tolerance", "csv", "classify", "resume", "shard"})
+        if (options.isSet(other))
+            throw UsageError(std::string("option --merge: joins finished parts; leave out --") + other);
+    const std::string out = options.path("merge");
+    checkOutputPath("merge", out);
+    const std::vector<std::string> inputs = options.positionalPaths();
+    if (inputs.empty())
+        throw UsageError("option --merge: give the part files after the options");
+    std::vector<std::string> parts;
+    for (const std::string& path : inputs) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in)
+            throw std::runtime_error(fileErrorText("read", path, errno));
+        parts.push_back(text.str());
+    }
+    std::string merged;
+    try {
+        merged = mergeSpectrumParts(table, parts);
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(std::string("spectrum --merge: ") + e.what() + "; nothing is written");
+    }
+    writeTextOut(out, merged);
+    return 0;
+}
+
+} // namespace
+
 int runSpectrum(const Options& options)
 {
     const TableOption t = tableOption(options);
     const QuantumTable table = quantumTableOption(options, t);
+    if (options.isSet("merge"))
+        return mergeSpectrum(options, table);
+    if (!options.positional().isEmpty())
+        throw UsageError("unexpected argument '" + argumentBytes(options.positional().first()) + "'");
     SpectrumRequest request = spectrumRequest(options, table, "spectrum");
     const std::string out = options.isSet("csv") ? options.text("csv").toStdString() : std::string();
     if (!out.empty())

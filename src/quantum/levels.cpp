@@ -52,6 +52,25 @@ double wavenumberForCount(const QuantumTable& t, bool even, bool odd, double cou
     return hi;
 }
 
+// The cells [from, to) of one part of [first, last): the parts cut where the
+// cumulative cost, which grows as about k^2.7 a cell, reaches i / count of the whole.
+std::pair<std::size_t, std::size_t> partCells(const QuantumTable&, std::size_t first, std::size_t last, Shard shard)
+{
+    std::vector<double> cumulative{0.0};
+    for (std::size_t j = first; j < last; ++j)
+        cumulative.push_back(cumulative.back() + std::pow(static_cast<double>(j) + 0.5, 2.7));
+    const auto cut = [&](int i) {
+        if (i <= 0)
+            return first;
+        if (i >= shard.count)
+            return last;
+        const double share = cumulative.back() * i / shard.count;
+        return first + static_cast<std::size_t>(std::lower_bound(cumulative.begin(), cumulative.end(), share) -
+                                                 cumulative.begin());
+    };
+    return {cut(shard.index), cut(shard.index + 1)};
+}
+
 // |<a, b>| over the norms, both sampled as rho d/drho psi at the same nodes:
 // near 1 for one state found twice, near 0 for two states (quasi-orthogonal).
 double overlap(const std::vector<double>& w, const std::vector<double>& a, const std::vector<double>& b)
@@ -218,6 +237,12 @@ void checkSpectrumRequest(const QuantumTable& table, const SpectrumRequest& r)
     } else if (!(r.kMin >= 0.0 && r.kMax > r.kMin))
         throw std::invalid_argument("k range " + plainGeneral(r.kMin, 10) + " .. " + plainGeneral(r.kMax, 10) +
                                     " is not 0 <= kmin < kmax");
+    if (r.shard.count < 1 || r.shard.index < 0 || r.shard.index >= r.shard.count)
+        throw std::invalid_argument("part " + std::to_string(r.shard.index) + " of " + std::to_string(r.shard.count) +
+                                    " is not one of 0 .. count - 1");
+    if (r.shard.count > 1 && (r.levels != 0 || r.resume))
+        throw std::invalid_argument("a run in parts takes a range of k (kmin, kmax), not a count of levels, and "
+                                    "starts afresh");
     if (!(top <= kMaxWavenumber))
         throw std::invalid_argument("k up to " + plainGeneral(top, 6) + " is beyond the wavenumbers the engine holds (k <= " +
                                     plainGeneral(kMaxWavenumber, 6) + ")");
@@ -246,9 +271,24 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
                 lowest = std::min(lowest, r.resume->lastIndex[c] > 0 ? r.resume->lastK[c] : kStart);
         kLow = std::max(kStart, lowest - 3.0 * kWindowWidth);
     }
-    const std::size_t first = static_cast<std::size_t>(std::floor(kLow / kWindowWidth));
-    const bool fromZero = r.levels != 0 || r.kMin < faberKrahn;
-    const std::size_t last = static_cast<std::size_t>(std::ceil(kHigh / kWindowWidth));
+    std::size_t first = static_cast<std::size_t>(std::floor(kLow / kWindowWidth));
+    bool fromZero = r.levels != 0 || r.kMin < faberKrahn;
+    std::size_t last = static_cast<std::size_t>(std::ceil(kHigh / kWindowWidth));
+    const bool partBelow = r.shard.count > 1 && r.shard.index > 0;
+    const bool partAbove = r.shard.count > 1 && r.shard.index + 1 < r.shard.count;
+    if (r.shard.count > 1) {
+        const auto [from, to] = partCells(table, first, last, r.shard);
+        last = to;
+        if (partBelow) {
+            // Enough cells below for the last levels of both classes of the
+            // part before, whose rows this part must hold again.
+            const double k = static_cast<double>(from) * kWindowWidth;
+            const std::size_t overlap = static_cast<std::size_t>(
+                std::ceil(std::max(3.0 * kWindowWidth, 6.0 * meanSpacing(table, std::max(k, 1.0))) / kWindowWidth));
+            first = from > first + overlap ? from - overlap : first;
+            fromZero = false;
+        }
+    }
     const std::size_t windows = last - first;
     std::vector<Parity> parities;
     if (r.even)
@@ -297,7 +337,7 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
     s.reached = static_cast<double>(first + wholeWindows) * kWindowWidth;
     // A stopped run keeps the levels that no later window could replace by
     // a better copy, so that they are the whole run's to the last digit.
-    if (!s.complete)
+    if (!s.complete || partAbove)
         s.reached -= 2.0 * kCellMargin;
 
     std::vector<Level> all;
@@ -520,6 +560,8 @@ SpectrumRows readSpectrumRows(std::string_view text)
         if (!rows.lines[c].empty() && !(k >= rows.resume.lastK[c] && index > rows.resume.lastIndex[c]))
             throw fail("does not follow the row before it in k and index");
         rows.lines[c].emplace_back(line);
+        rows.k[c].push_back(k);
+        rows.index[c].push_back(index);
         rows.resume.lastK[c] = k;
         rows.resume.lastIndex[c] = index;
     }
@@ -546,5 +588,75 @@ std::string resumedSpectrumCsv(const SpectrumRows& rows, const Spectrum& rest)
             at = end + 1;
         }
     }
+    return out;
+}
+
+std::string mergeSpectrumParts(const QuantumTable& table, const std::vector<std::string>& parts)
+{
+    struct Part {
+        SpectrumRows rows;
+        double firstK = 0.0;
+        std::size_t given = 0;
+    };
+    std::vector<Part> read;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Part p;
+        p.given = i + 1;
+        try {
+            p.rows = readSpectrumRows(parts[i]);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("part " + std::to_string(i + 1) + ": its " + e.what());
+        }
+        if (p.rows.k[0].empty() && p.rows.k[1].empty())
+            throw std::invalid_argument("part " + std::to_string(i + 1) + " holds no rows");
+        p.firstK = std::min(p.rows.k[0].empty() ? 1e300 : p.rows.k[0].front(),
+                            p.rows.k[1].empty() ? 1e300 : p.rows.k[1].front());
+        read.push_back(std::move(p));
+    }
+    if (read.empty())
+        throw std::invalid_argument("no parts to join");
+    std::stable_sort(read.begin(), read.end(), [](const Part& a, const Part& b) { return a.firstK < b.firstK; });
+
+    SpectrumRows whole = read.front().rows;
+    for (std::size_t n = 1; n < read.size(); ++n) {
+        const SpectrumRows& part = read[n].rows;
+        const std::string name = "part " + std::to_string(read[n].given);
+        std::size_t added = 0;
+        for (int c = 0; c < 2; ++c) {
+            const Parity parity = c == 0 ? Parity::Even : Parity::Odd;
+            std::size_t from = 0;
+            int offset = 0;
+            if (!whole.k[c].empty()) {
+                // The row the parts below end with, held again by this one.
+                const auto at = std::find(part.k[c].begin(), part.k[c].end(), whole.k[c].back());
+                if (at == part.k[c].end())
+                    throw std::invalid_argument(name + " does not hold the last " + parityName(parity) +
+                                                " row of the parts below it (k = " + plainGeneral(whole.k[c].back(), 15) +
+                                                "): a part is missing, or one is of another run");
+                from = static_cast<std::size_t>(at - part.k[c].begin());
+                offset = whole.index[c].back() - part.index[c][from];
+                ++from;
+            }
+            for (std::size_t i = from; i < part.k[c].size(); ++i) {
+                const std::string& line = part.lines[c][i];
+                std::size_t comma = 0;
+                for (int f = 0; f < 3; ++f)
+                    comma = line.find(',', comma) + 1;
+                const int index = part.index[c][i] + offset;
+                const double k = part.k[c][i];
+                whole.lines[c].push_back(line.substr(0, comma) + std::to_string(index) + "," +
+                                         csvNumber((index - 0.5) - weylCount(table, parity, k), 4));
+                whole.k[c].push_back(k);
+                whole.index[c].push_back(index);
+                ++added;
+            }
+        }
+        if (added == 0)
+            throw std::invalid_argument(name + " adds no level above the parts below it: is it given twice?");
+    }
+    std::string out = std::string(kLevelHeader) + "\n";
+    for (const std::vector<std::string>& lines : whole.lines)
+        for (const std::string& line : lines)
+            out += line + '\n';
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/shard.h"
 #include "quantum/quantum_table.h"
 
 #include <atomic>
@@ -54,6 +55,12 @@ struct SpectrumRequest {
     // row are returned, counted on from its index. Each last row must be a
     // level found again here, or the run is refused.
     std::optional<SpectrumResume> resume;
+    // One part of a range of k (kmin, kmax) for one process of several: the
+    // grid's cells cut into `count` runs of about equal cost. A part solves
+    // a few cells below its own as well and keeps the levels that its top
+    // neighbour cannot replace, so that mergeSpectrumParts joins the parts
+    // into the whole run's rows.
+    Shard shard;
 };
 
 struct Spectrum {
@@ -82,11 +89,20 @@ int searchAgain(const QuantumTable& table, Parity parity, double kLo, double kHi
 // from. Even rows come before odd ones, each class ascending in k and index.
 struct SpectrumRows {
     std::vector<std::string> lines[2]; // even, odd; without their line breaks
+    std::vector<double> k[2];          // each line's k and index
+    std::vector<int> index[2];
     SpectrumResume resume;
 };
 SpectrumRows readSpectrumRows(std::string_view text);
 // The rows read and the levels of the run resumed from them, as one file.
 std::string resumedSpectrumCsv(const SpectrumRows& rows, const Spectrum& rest);
+
+// The rows of the parts of one run (each as spectrumCsv wrote it, in any
+// order) joined into the whole run's: each part goes on from the last row of
+// each class before it, which it must hold too, its indices counted on from
+// there and the residuals taken again. Throws std::invalid_argument when a
+// part is missing, doubled or of another run.
+std::string mergeSpectrumParts(const QuantumTable& table, const std::vector<std::string>& parts);
 
 // The levels as CSV rows: k, class, error, index, residual; with one overlap
 // per level (regular_states.h) also overlap and kind (regular or chaotic).

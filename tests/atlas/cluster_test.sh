@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The atlas spread over processes as on a cluster, merged, and compared with
-# a single run byte for byte:
+# The atlas and a spectrum spread over processes as on a cluster, merged, and
+# compared with a single run byte for byte:
 #   cluster_test.sh parallel CLI   GNU parallel, one shard per job slot
 #   cluster_test.sh slurm CLI      a real single-node Slurm cluster, started here
 #                                  from a scratch folder, running a job array
@@ -30,6 +30,8 @@ stop_daemons() {
 trap stop_daemons EXIT
 
 "$cli" atlas $grid $settings --jobs 1 --out "$dir/single.csv"
+levels="--b 0.6 --rr 1.8 --kmin 0 --kmax 20"
+"$cli" spectrum $levels --jobs 1 --csv "$dir/levels-single.csv" 2>/dev/null
 
 merge_and_compare() {
   local files=()
@@ -41,6 +43,14 @@ merge_and_compare() {
     exit 1
   fi
   echo "$mode: $shards shards merged, identical to the single run"
+  files=()
+  for i in $(seq 0 $((shards - 1))); do files+=("$dir/levels$i.csv"); done
+  "$cli" spectrum --b 0.6 --rr 1.8 --merge "$dir/levels-merged.csv" "${files[@]}"
+  if ! cmp "$dir/levels-single.csv" "$dir/levels-merged.csv"; then
+    echo "the spectrum's merged parts differ from the single run" >&2
+    exit 1
+  fi
+  echo "$mode: $shards parts of a spectrum merged, identical to the single run"
 }
 
 free_port() {
@@ -51,6 +61,8 @@ case "$mode" in
 parallel)
   parallel --halt now,fail=1 --jobs 2 \
     "'$cli' atlas $grid $settings --jobs 1 --shard {}/$shards --out '$dir/shard{}.csv'" ::: $(seq 0 $((shards - 1)))
+  parallel --halt now,fail=1 --jobs 2 \
+    "'$cli' spectrum $levels --jobs 1 --shard {}/$shards --csv '$dir/levels{}.csv' 2>/dev/null" ::: $(seq 0 $((shards - 1)))
   merge_and_compare
   ;;
 slurm)
@@ -105,6 +117,11 @@ CONF
 exec '$cli' atlas $grid $settings --jobs 1 --shard \${SLURM_ARRAY_TASK_ID}/$shards --out '$dir/shard'\${SLURM_ARRAY_TASK_ID}.csv
 JOB
   sbatch --array=0-$((shards - 1)) --wait --chdir="$dir" -o "$dir/job-%a.log" "$dir/job.sh" >/dev/null
+  cat > "$dir/levels.sh" <<JOB
+#!/bin/sh
+exec '$cli' spectrum $levels --jobs 1 --shard \${SLURM_ARRAY_TASK_ID}/$shards --csv '$dir/levels'\${SLURM_ARRAY_TASK_ID}.csv
+JOB
+  sbatch --array=0-$((shards - 1)) --wait --chdir="$dir" -o "$dir/levels-%a.log" "$dir/levels.sh" >/dev/null
   merge_and_compare
   ;;
 *)

@@ -207,6 +207,28 @@ TEST(Spectrum, StoppedAndResumedRunIsTheWholeRun)
     }
 }
 
+// A range of k cut into parts for several processes: the parts, joined in
+// any order, are the whole run's rows; a part missing or given twice is
+// refused.
+TEST(Spectrum, PartsJoinIntoTheWholeRun)
+{
+    const QuantumTable table = quantumTable(0.5, 1.3);
+    SpectrumRequest request;
+    request.kMin = 0.0;
+    request.kMax = 14.0;
+    request.tolerance = 0.5;
+    request.jobs = 2;
+    const std::string whole = spectrumCsv(computeSpectrum(table, request));
+    std::vector<std::string> parts;
+    for (int i = 0; i < 3; ++i) {
+        request.shard = Shard{i, 3};
+        parts.push_back(spectrumCsv(computeSpectrum(table, request)));
+    }
+    EXPECT_EQ(mergeSpectrumParts(table, {parts[2], parts[0], parts[1]}), whole);
+    EXPECT_THROW(mergeSpectrumParts(table, {parts[0], parts[2]}), std::invalid_argument);
+    EXPECT_THROW(mergeSpectrumParts(table, {parts[0], parts[1], parts[1], parts[2]}), std::invalid_argument);
+}
+
 // The second search, where the staircase steps, on one class's levels with a
 // level taken out, one held twice, and none wrong: it puts back exactly what
 // was changed, telling states apart by their overlap.
