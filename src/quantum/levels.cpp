@@ -187,26 +187,34 @@ void checkStaircase(const std::vector<Level>& levels, std::vector<std::string>& 
     }
 }
 
-// One class's levels, ascending: where the staircase steps, the windows there
-// are solved again on the shifted grid, and the indices counted again from
-// the first level's.
-void mendSteps(const QuantumTable& table, Parity parity, std::vector<Level>& cls)
+// One class's levels, ascending: where the staircase steps, and over the
+// ranges given, the windows there are solved again on the shifted grid, and
+// the indices counted again from the first level's.
+void mendSteps(const QuantumTable& table, Parity parity, std::vector<Level>& cls,
+               const std::vector<std::pair<double, double>>& failed)
 {
-    std::vector<std::pair<double, double>> ranges;
+    const auto renumber = [&] {
+        const int first = cls.front().index;
+        for (std::size_t i = 0; i < cls.size(); ++i) {
+            cls[i].index = first + static_cast<int>(i);
+            cls[i].residual = (cls[i].index - 0.5) - weylCount(table, parity, cls[i].k);
+        }
+    };
+    int changed = 0;
+    for (const auto& [lo, hi] : failed)
+        changed += std::abs(searchAgain(table, parity, lo, hi, cls));
+    if (changed != 0)
+        renumber();
     // The level that moved the mean lies within an eighth of a block of the
     // border; a quarter either side is searched.
+    std::vector<std::pair<double, double>> ranges;
     for (const auto& [i, step] : staircaseSteps(levelsOf(cls, parity)))
         ranges.push_back({cls[i - kStaircaseBlock / 4].k, cls[std::min(i + kStaircaseBlock / 4, cls.size() - 1)].k});
-    int changed = 0;
+    changed = 0;
     for (const auto& [lo, hi] : ranges)
         changed += std::abs(searchAgain(table, parity, lo, hi, cls));
-    if (changed == 0)
-        return;
-    const int first = cls.front().index;
-    for (std::size_t i = 0; i < cls.size(); ++i) {
-        cls[i].index = first + static_cast<int>(i);
-        cls[i].residual = (cls[i].index - 0.5) - weylCount(table, parity, cls[i].k);
-    }
+    if (changed != 0)
+        renumber();
 }
 
 } // namespace
@@ -350,12 +358,19 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
         for (std::size_t j = 0; j + 1 < wholeWindows; ++j)
             dropCopies(table, static_cast<double>(first + j + 1) * kWindowWidth, cls[j], cls[j + 1]);
         std::vector<Found> merged;
+        // Where a window's state stands for a tenth of a spacing or more, the
+        // basis failed, often for a level near the window's edge, which the
+        // window centred on the nearest cell border then finds whole.
+        std::vector<std::pair<double, double>> failed;
         for (auto& w : cls)
-            for (auto& f : w)
-                // A state whose boundary values stand for a tenth of a
-                // spacing or more is no level at all, but the basis failing.
-                if (f.tension < 0.1 * meanSpacing(table, f.k) && f.k >= kLow && f.k < std::min(kHigh, s.reached))
+            for (auto& f : w) {
+                if (!(f.k >= kLow && f.k < std::min(kHigh, s.reached)))
+                    continue;
+                if (f.tension < 0.1 * meanSpacing(table, f.k))
                     merged.push_back(std::move(f));
+                else
+                    failed.push_back({f.k - 0.5 * kWindowWidth, f.k + 0.5 * kWindowWidth});
+            }
         std::sort(merged.begin(), merged.end(), [](const Found& a, const Found& b) { return a.k < b.k; });
         // Counted from k = 0 when the run starts there; else the count below
         // kmin is Weyl's, rounded, which the residual's running mean checks.
@@ -395,7 +410,11 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
             l.coefficients = std::move(f.coefficients);
             classLevels.push_back(std::move(l));
         }
-        mendSteps(table, parity, classLevels);
+        if (!classLevels.empty())
+            std::erase_if(failed, [&](const std::pair<double, double>& range) {
+                return range.second < classLevels.front().k || range.first > classLevels.back().k;
+            });
+        mendSteps(table, parity, classLevels, failed);
         std::move(classLevels.begin(), classLevels.end(), std::back_inserter(all));
     }
     if (r.levels != 0) {

@@ -114,9 +114,14 @@ WaveBasis waveBasis(const QuantumTable& table, Parity parity, double k, double a
     WaveBasis basis;
     basis.parity = parity;
     basis.anchor = anchor;
-    // More orders than this let redundant directions through the truncation
-    // at low k, where they come out as spurious levels.
-    basis.size = static_cast<int>(std::ceil(z + 3.0 * std::cbrt(z) + 10.0));
+    // A state hugging the boundary where it lies farthest from the centre
+    // needs orders up to z and a transition layer of about cbrt(z) beyond:
+    // at high k three such layers miss whole levels (on (0.6, 1.8) two even
+    // ones near k = 72 and three near 128), six find them. At low k more
+    // orders than three layers let redundant directions through the
+    // truncation, where they come out as spurious levels.
+    const double layers = 3.0 + 3.0 * std::min(1.0, z / 100.0);
+    basis.size = static_cast<int>(std::ceil(z + layers * std::cbrt(z) + 10.0));
     return basis;
 }
 
