@@ -53,6 +53,8 @@ run escape "$cli" escape --b 0.5 --rr 2 --hole 0:0.3 --hole 2:2.1 --start-points
 run escape-stdout "$cli" escape --b 0.5 --rr 2 --hole 0:0.3 --start-points 500 --bounces 500 --seed 7 --jobs 1
 run spectrum "$cli" spectrum --b 0.5 --rr 2 --levels 10 --jobs 2 --csv spectrum.csv
 run spectrum-odd "$cli" spectrum --b 0.5 --rr 2 --kmin 2 --kmax 6 --class odd --jobs 1
+run spectrum-classified "$cli" spectrum --b 0.6 --rr 1.8 --levels 120 --classify --start-points 128 --jobs 2 --csv states.csv
+run spectrum-part "$cli" spectrum --b 0.5 --rr 2 --kmin 0 --kmax 12 --shard 1/3 --jobs 2 --csv part.csv
 run eigenstate "$cli" eigenstate --b 0.5 --rr 2 --index 3 --grid 40 --jobs 2 --csv u.csv --figure psi.png --husimi husimi.svg
 run figure-periodic "$cli" figure --b 0.5 --rr 2 --orbits-grid 3,3 --bounces 2000 --periodic 6 --size 8.6cm,6.4cm --dpi 100 --point-size 1 -o f.png
 run figure-density "$cli" figure --b 0.6 --rr 1.5 --orbits-grid 3,3 --bounces 5000 --coords cosine --color-by density --cmap magma --scale linear --vmax 2 --window 0,3,-1,1 --title T --width 400 --height 300 --jobs 2 -o f.svg

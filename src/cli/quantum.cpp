@@ -46,6 +46,10 @@ EigenstateRequest eigenstateRequest(const Options& options)
     request.jobs = jobsOption(options);
     if (!options.isSet("csv") && !options.isSet("figure") && !options.isSet("husimi"))
         throw UsageError("eigenstate: give --csv FILE, --figure FILE or --husimi FILE");
+    if (options.isSet("classical") && !options.isSet("husimi"))
+        throw UsageError("option --classical: draws over the Husimi function; give --husimi FILE");
+    if (options.isSet("start-points") && !options.isSet("classical"))
+        throw UsageError("option --start-points: goes with --classical");
     return request;
 }
 
@@ -95,12 +99,18 @@ void writePsiFigure(const Eigenstate& state, const Level& level, const std::stri
     writeHeatMap(map, path, width, height);
 }
 
-// The Poincare-Husimi function over (s, cos theta).
+// The Poincare-Husimi function over (s, cos theta); with a classical region,
+// its border drawn over it and the state's overlap in the title.
 void writeHusimiFigure(const QuantumTable& table, const Eigenstate& state, const Level& level,
-                       const std::string& path)
+                       const std::string& path, const ChaoticRegion* region)
 {
     const Husimi h = husimi(table, state, 400, 200);
-    HeatMap map{{}, {}, h.values, levelTitle("Husimi function, ", level), "s", "cos theta", "H"};
+    std::string title = levelTitle("Husimi function, ", level);
+    if (region)
+        title += ", M = " + plainGeneral(chaoticOverlap(table, level, *region), 3);
+    HeatMap map{{}, {}, h.values, title, "s", "cos theta", "H"};
+    if (region)
+        map.outline.assign(region->chaotic.begin(), region->chaotic.end());
     for (int i = 0; i < h.columns; ++i)
         map.xs.push_back((i + 0.5) * table.perimeter / h.columns);
     for (int j = 0; j < h.rows; ++j)
@@ -348,6 +358,9 @@ QList<QCommandLineOption> eigenstateOptions()
                valueOption("husimi", "draw the Poincare-Husimi function over (s, cos theta): .png, .svg or .pdf",
                            "FILE"),
                valueOption("grid", "columns of the psi grid (default 300)", "N"),
+               QCommandLineOption("classical", "draw the border of the table's chaotic region over the Husimi "
+                                               "function and give the state's overlap M with it"),
+               valueOption("start-points", "orbits that map the chaotic region with --classical (default 1024)", "N"),
                valueOption("jobs", "threads at once (default: the number of cores)", "J"),
            };
 }
@@ -376,8 +389,21 @@ int runEigenstate(const Options& options)
     }
     if (!files.figure.empty())
         writePsiFigure(state, level, files.figure);
-    if (!files.husimi.empty())
-        writeHusimiFigure(table, state, level, files.husimi);
+    if (!files.husimi.empty()) {
+        std::optional<ChaoticRegion> region;
+        if (options.isSet("classical")) {
+            ChaoticRegionSettings settings;
+            if (options.isSet("start-points"))
+                settings.chaos.startPoints = wholeOption(options, "start-points", 2 * kFractionBatches, 10000000);
+            settings.columns = 400;
+            settings.rows = 200;
+            settings.jobs = request.jobs;
+            region = chaoticRegion(table.geometry, settings, request.stop);
+            if (region->stopped)
+                return kInterruptedExitCode;
+        }
+        writeHusimiFigure(table, state, level, files.husimi, region ? &*region : nullptr);
+    }
     return 0;
 }
 

@@ -47,6 +47,8 @@ void check(const HeatMap& map)
             if (!std::isfinite((*centres)[i]) || (i > 0 && !((*centres)[i] > (*centres)[i - 1])))
                 throw std::runtime_error("a heat map's cell centres must be finite and strictly ascending");
     }
+    if (!map.outline.empty() && map.outline.size() != map.values.size())
+        throw std::runtime_error("a heat map's outline needs a value for each of its cells");
     if (map.logMinusOne && !(map.ys.front() >= 1.0))
         throw std::runtime_error("a heat map with rows at log10(y - 1) needs every y at least 1");
 }
@@ -238,6 +240,17 @@ void addTraceContours(FigureFrame& frame, const HeatMap& map, const Rows& rows)
         frame.curves.push_back(std::move(contour));
 }
 
+// The border of the region the outline marks.
+void addOutline(FigureFrame& frame, const HeatMap& map, const Rows& rows)
+{
+    FigureCurve border;
+    border.colour = 0xffffffff;
+    const auto value = [&](std::size_t i, std::size_t j) { return map.outline[(rows.first + j) * map.xs.size() + i]; };
+    addContour(border.points, map.xs, rows.ys, value, 0.5);
+    if (!border.points.empty())
+        frame.curves.push_back(std::move(border));
+}
+
 } // namespace
 
 FigureFrame heatMapFrame(const HeatMap& map, int width, int height, const PrintScale& print)
@@ -282,6 +295,8 @@ FigureFrame heatMapFrame(const HeatMap& map, int width, int height, const PrintS
     frame.plot = cellImage(map, frame, area, rows, xEdges, yEdges, circleBand(map, frame));
     if (map.trace)
         addTraceContours(frame, map, rows);
+    if (!map.outline.empty())
+        addOutline(frame, map, rows);
     return frame;
 }
 

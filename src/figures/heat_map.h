@@ -19,6 +19,9 @@ struct HeatMap {
     // edges |v| = 2 are drawn as contours.
     bool trace = false;
     ColourMap colourMap = ColourMap::viridis; // for maps other than a trace's
+    // A second field on the same cells whose level 1/2 is drawn as a white
+    // line over the colours (the border of a region marked 1 on 0); empty: none.
+    std::vector<double> outline;
 };
 
 // The y of a row as plotted: log10(y - 1) on a logMinusOne map.

@@ -22,24 +22,30 @@ WaveBasis basisOf(const Level& level)
     return b;
 }
 
-// Inside the table: the ray from the centre meets the boundary farther out.
-// The table is convex, so the point is inside when it lies on the inner side
-// of the arc whose angular range about the centre holds it.
-bool inside(const QuantumTable& t, const BoundaryNodes& ring, double x, double y)
-{
-    const double phi = std::atan2(x, y - t.centreY), rho = std::hypot(x, y - t.centreY);
-    // The nearest node by angle (the ring is dense) bounds the radius.
-    double best = 1e300, radius = 0.0;
-    for (std::size_t q = 0; q < ring.x.size(); ++q) {
-        const double a = std::atan2(std::fabs(ring.x[q]), ring.y[q] - t.centreY);
-        const double d = std::fabs(a - std::fabs(phi));
-        if (d < best) {
-            best = d;
-            radius = std::hypot(ring.x[q], ring.y[q] - t.centreY);
-        }
+// The boundary seen from the basis centre: its distance there by angle from
+// the axis, on a dense ring of the right half, ascending in angle.
+struct Outline {
+    std::vector<std::pair<double, double>> byAngle; // (angle, radius)
+
+    Outline(const QuantumTable& t, const BoundaryNodes& ring)
+    {
+        for (std::size_t q = 0; q < ring.x.size(); ++q)
+            byAngle.push_back({std::atan2(std::fabs(ring.x[q]), ring.y[q] - t.centreY),
+                               std::hypot(ring.x[q], ring.y[q] - t.centreY)});
+        std::sort(byAngle.begin(), byAngle.end());
     }
-    return rho < radius;
-}
+
+    // Inside the table: the ray from the centre meets the boundary farther
+    // out. The table is convex, so the nearest ring node by angle bounds it.
+    bool inside(const QuantumTable& t, double x, double y) const
+    {
+        const double phi = std::fabs(std::atan2(x, y - t.centreY)), rho = std::hypot(x, y - t.centreY);
+        auto at = std::lower_bound(byAngle.begin(), byAngle.end(), std::pair{phi, -1.0});
+        if (at == byAngle.end() || (at != byAngle.begin() && phi - std::prev(at)->first < at->first - phi))
+            --at;
+        return rho < at->second;
+    }
+};
 
 } // namespace
 
@@ -109,11 +115,11 @@ Eigenstate eigenstate(const QuantumTable& table, const Level& level, int columns
     e.yMin = yBottom;
     e.psi.assign(static_cast<std::size_t>(e.columns) * static_cast<std::size_t>(e.rows),
                  std::numeric_limits<double>::quiet_NaN());
-    const BoundaryNodes ring = halfBoundaryNodes(table, 400.0);
+    const Outline outline(table, halfBoundaryNodes(table, 400.0));
     for (int j = 0; j < e.rows; ++j)
         for (int i = 0; i < e.columns; ++i) {
             const double x = e.xMin + (i + 0.5) * e.dx, y = e.yMin + (j + 0.5) * e.dy;
-            if (inside(table, ring, x, y))
+            if (outline.inside(table, x, y))
                 e.psi[static_cast<std::size_t>(j) * static_cast<std::size_t>(e.columns) + static_cast<std::size_t>(i)] =
                     stateValue(table, level, x, y);
         }

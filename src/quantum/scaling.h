@@ -40,14 +40,14 @@ void evaluateBasis(const QuantumTable& table, const WaveBasis& basis, double k, 
 
 // The level's error in k for each unit of its tension, up to k =
 // kMeasuredErrorTop. The tension bounds the distance to a true level (Moler
-// and Payne), but the true errors, measured against particular solutions
-// about other centres, stay below 0.0023 of it on the first 100 levels of
-// (0.6, 1.8) and below 0.001 of it near k = 30; near k = 60 the particular
-// solutions themselves scatter by 7e-7, still inside a hundredth of the
-// tension. Above, where nothing has measured the ratio, the error is the
-// tension itself.
+// and Payne), but the true errors are far smaller: against particular
+// solutions about other centres below 0.0023 of it on the first 100 levels of
+// (0.6, 1.8), and against a boundary integral method (panels graded at the
+// junctions, converged to 2e-13) below 0.0013 of it on every level within
+// 0.2 of k = 60, 100 and 150 (median 1e-4 .. 2.4e-4). Above, where nothing
+// has measured the ratio, the error is the tension itself.
 inline constexpr double kErrorPerTension = 0.01;
-inline constexpr double kMeasuredErrorTop = 64.0;
+inline constexpr double kMeasuredErrorTop = 150.2;
 double statedError(double k, double tension);
 
 // One level found in a window, with its state.

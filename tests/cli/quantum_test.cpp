@@ -146,6 +146,16 @@ TEST_F(Cli, EigenstateOfTheCircleGroundStateIsFlatOnTheBoundary)
     EXPECT_GT(rows, 20);
 }
 
+// Over the classical region: its border drawn, the state's overlap named.
+TEST_F(Cli, HusimiOverTheChaoticRegionNamesTheOverlap)
+{
+    const Result r = run("eigenstate --b 0.6 --rr 1.8 --index 3 --husimi h.svg --classical --start-points 64");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string svg = slurp(dir_ / "h.svg");
+    EXPECT_NE(svg.find("M = "), std::string::npos);
+    EXPECT_NE(svg.find("#ffffff"), std::string::npos); // the border's white line
+}
+
 TEST_F(Cli, EigenstateRefusesBeforeAnyWork)
 {
     expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 3 --figure psi.gif", "'psi.gif'");
@@ -153,6 +163,7 @@ TEST_F(Cli, EigenstateRefusesBeforeAnyWork)
     expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 3 --class both --csv u.csv", "'both'");
     expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 0 --csv u.csv", "index");
     expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 3 --csv u.csv --husimi nosuch/h.png", "nosuch/h.png");
+    expectUsageError("eigenstate --b 0.6 --rr 1.5 --index 3 --csv u.csv --classical", "--husimi FILE");
     EXPECT_FALSE(fs::exists(dir_ / "u.csv"));
 }
 
