@@ -4,6 +4,7 @@
 
 #include "quantum/level_statistics.h"
 #include "quantum/levels.h"
+#include "quantum/regular_states.h"
 #include "quantum/scaling.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,24 @@ void windowAt(benchmark::State& state)
     state.counters["basis"] = waveBasis(table, Parity::Even, k, 0.0).size;
 }
 
+// One state's overlap with the chaotic region (its boundary function and
+// Husimi function on the region's 200 x 100 cells), the classification's cost
+// per state.
+void stateOverlap(benchmark::State& state)
+{
+    const QuantumTable table = quantumTable(1.0, 1.5);
+    const double k = static_cast<double>(state.range(0));
+    ChaoticRegionSettings settings;
+    settings.chaos.startPoints = 64;
+    const ChaoticRegion region = chaoticRegion(table.geometry, settings);
+    const WindowResult w = solveWindow(table, Parity::Even, k, 0.5 * kWindowWidth);
+    Level level;
+    level.k = w.levels.front().k;
+    level.coefficients = w.levels.front().coefficients;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chaoticOverlap(table, level, region));
+}
+
 // A picket fence jittered by a fixed sequence: the fits' cost depends on the
 // count of spacings, not on their law.
 void spacingFits(benchmark::State& state)
@@ -50,4 +69,5 @@ void spacingFits(benchmark::State& state)
 
 BENCHMARK(spacingFits)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(windowAt)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stateOverlap)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
