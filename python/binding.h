@@ -81,6 +81,17 @@ inline void checkFinite(const char* name, double value)
                               + "' is not a valid number");
 }
 
+// An engine call whose refusal is a ValueError in the engine's own words.
+template <class Work>
+auto refusedAsValueError(Work&& work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(e.what());
+    }
+}
+
 // An engine check, its refusal a ValueError that names the argument and keeps
 // the engine's words, as the command line keeps them after the option.
 template <class Check>

@@ -125,11 +125,7 @@ StateArguments stateArguments(double b, double rr, std::int64_t index, const std
                               std::int64_t jobs)
 {
     StateArguments a;
-    try {
-        a.table = quantumTable(b, rr);
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
-    }
+    a.table = refusedAsValueError([&] { return quantumTable(b, rr); });
     if (cls == "even")
         a.request.parity = Parity::Even;
     else if (cls == "odd")
@@ -148,28 +144,21 @@ StateArguments stateArguments(double b, double rr, std::int64_t index, const std
 // The level and its state without the GIL; KeyboardInterrupt on Ctrl-C.
 void solveState(const StateArguments& a, Level& level, Eigenstate& state)
 {
-    bool done = false;
-    try {
-        done = withoutGil([&](const StopCheck& stop) {
+    const bool done = refusedAsValueError([&] {
+        return withoutGil([&](const StopCheck& stop) {
             EigenstateRequest r = a.request;
             r.stop = stop;
             return levelState(a.table, r, level, state);
         });
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
-    }
+    });
     if (!done)
         throw py::error_already_set();
 }
 
 py::array_t<double> husimiArray(const QuantumTable& table, const Eigenstate& state, std::int64_t columns)
 {
-    Husimi h;
-    try {
-        h = husimi(table, state, intCount("husimi", columns, 4), intCount("husimi", columns / 2, 2));
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
-    }
+    const int cols = intCount("husimi", columns, 4), rows = intCount("husimi", columns / 2, 2);
+    const Husimi h = refusedAsValueError([&] { return husimi(table, state, cols, rows); });
     py::array_t<double> values({static_cast<py::ssize_t>(h.rows), static_cast<py::ssize_t>(h.columns)});
     std::copy(h.values.begin(), h.values.end(), values.mutable_data());
     return values;
@@ -192,11 +181,7 @@ SpectrumArguments spectrumArguments(double b, double rr, std::optional<std::int6
                                     std::int64_t jobs)
 {
     SpectrumArguments a;
-    try {
-        a.table = quantumTable(b, rr);
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
-    }
+    a.table = refusedAsValueError([&] { return quantumTable(b, rr); });
     SpectrumRequest& request = a.request;
     if (levels.has_value() == (kmin.has_value() || kmax.has_value()))
         throw py::value_error("give either levels or kmin with kmax");
@@ -219,11 +204,7 @@ SpectrumArguments spectrumArguments(double b, double rr, std::optional<std::int6
     if (threads == 0)
         threads = usableCores();
     request.jobs = threads;
-    try {
-        checkSpectrumRequest(a.table, request);
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
-    }
+    refusedAsValueError([&] { checkSpectrumRequest(a.table, request); });
     return a;
 }
 
@@ -329,11 +310,7 @@ void bindQuantum(py::module_& m)
             ChaoticRegionSettings settings;
             settings.chaos.startPoints = intCount("start_points", startPoints, 1);
             settings.jobs = a.request.jobs;
-            try {
-                checkChaoticRegionSettings(settings);
-            } catch (const std::invalid_argument& e) {
-                throw py::value_error(e.what());
-            }
+            refusedAsValueError([&] { checkChaoticRegionSettings(settings); });
             const Spectrum s = solveSpectrum(a);
             py::dict out = spectrumArrays(s);
             if (classify) {
@@ -363,18 +340,11 @@ void bindQuantum(py::module_& m)
                 badArgument("classical_regular", *classicalRegular, "lie in [0, 1]");
             request.bootstrap = intCount("bootstrap", bootstrap, 1);
             request.jobs = a.request.jobs;
-            try {
-                checkLevelStatisticsRequest(request);
-            } catch (const std::invalid_argument& e) {
-                throw py::value_error(e.what());
-            }
+            refusedAsValueError([&] { checkLevelStatisticsRequest(request); });
             const Spectrum s = solveSpectrum(a);
-            LevelStatistics st;
-            try {
-                st = withoutGil([&](const StopCheck&) { return levelStatistics(a.table, s.levels, request); });
-            } catch (const std::invalid_argument& e) {
-                throw py::value_error(e.what());
-            }
+            const LevelStatistics st = refusedAsValueError([&] {
+                return withoutGil([&](const StopCheck&) { return levelStatistics(a.table, s.levels, request); });
+            });
             return statisticsDict(st, request);
         },
         "b"_a, "rr"_a, "levels"_a = py::none(), "kmin"_a = py::none(), "kmax"_a = py::none(), "cls"_a = "even",

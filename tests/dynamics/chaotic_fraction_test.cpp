@@ -1,6 +1,7 @@
 #include "dynamics/box_counting.h"
 #include "dynamics/chaotic_fraction.h"
 #include "dynamics/mean_free_path.h"
+#include "green_area.h"
 #include "table_fixture.h"
 
 #include <cmath>
@@ -99,23 +100,6 @@ TEST(ChaoticFraction, SettingsOutOfRangeAreRefused)
         EXPECT_THROW(chaoticFraction(t.g, s), std::invalid_argument);
 }
 
-// The area by Green's theorem over points of the boundary, apart from the
-// corners-and-segments sum of tableArea.
-double greenArea(const TableGeometry& g)
-{
-    const int n = 200000;
-    double twice = 0, x0 = 0, y0 = 0;
-    boundaryPosition(g, 0, x0, y0);
-    double px = x0, py = y0;
-    for (int i = 1; i <= n; ++i) {
-        double x = 0, y = 0;
-        boundaryPosition(g, g.perimeter() * i / n, x, y);
-        twice += px * y - x * py;
-        px = x;
-        py = y;
-    }
-    return std::fabs(twice) / 2;
-}
 
 TEST(ChaoticFraction, PerLengthExponentAndEntropyOnAFullyChaoticTable)
 {

@@ -1,6 +1,7 @@
 #include "ensemble/chaotic_region.h"
 
 #include "geometry/table_geometry.h"
+#include "green_area.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,6 @@ namespace {
 
 constexpr double kPiHere = 3.141592653589793;
 
-// The table's area by the shoelace formula over many boundary points.
-double shoelaceArea(const TableGeometry& g)
-{
-    const int n = 200000;
-    double area = 0.0;
-    double px = 0.0, py = 0.0;
-    boundaryPosition(g, 0.0, px, py);
-    for (int i = 1; i <= n; ++i) {
-        double x = 0.0, y = 0.0;
-        boundaryPosition(g, g.perimeter() * i / n, x, y);
-        area += px * y - x * py;
-        px = x;
-        py = y;
-    }
-    return std::fabs(area) / 2.0;
-}
 
 ChaoticRegionSettings quick(int jobs)
 {
@@ -46,7 +31,7 @@ TEST(ChaoticRegion, MeanFlightIsSantalosAndTheCircleIsAllRegular)
     for (const auto& [b, rr] : {std::pair{0.6, 1.0}, std::pair{0.6, 1.8}, std::pair{1.0, 1.5}}) {
         const TableGeometry g = buildTable(b, rr);
         const ChaoticRegion r = chaoticRegion(g, quick(2));
-        const double santalo = kPiHere * shoelaceArea(g) / g.perimeter();
+        const double santalo = kPiHere * greenArea(g) / g.perimeter();
         EXPECT_NEAR(r.meanFlight / santalo, 1.0, 0.01) << b << ", " << rr;
         EXPECT_LE(r.regularLow, r.regular);
         EXPECT_GE(r.regularHigh, r.regular);
