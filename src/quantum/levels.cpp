@@ -142,16 +142,31 @@ void dropCopies(const QuantumTable& table, double border, std::vector<Found>& cu
 // The staircase's running mean over blocks of levels of one class: a
 // missing or doubled level moves it by one from that level on. Blocks step by
 // a quarter, so one pair of blocks has the step within an eighth of their
-// border and sees at least 7/8 of it; the circle's natural swings over blocks
-// of 100 stay below 0.3 in its first 2,000 levels. Returns the positions of
-// the steps (the first level after the border) with their sizes.
-constexpr std::size_t kStaircaseBlock = 100;
+// border and sees at least 7/8 of it. The natural swings of the mean grow
+// with k: over blocks of 100 they reach 0.9 .. 1.05 on the circle near the
+// 4,000th level of a class and 0.78 on (1, 1.5); blocks of an eighth of the
+// level's index, 100 to 300 levels, keep them below 0.3 on the circle and on
+// three deformed tables up to 5,000 levels of a class, while a missing level
+// still moves the mean by 0.97. Returns where each step lies (the first level
+// after the border), its size and its blocks' length.
+struct StaircaseStep {
+    std::size_t at = 0;
+    double size = 0.0;
+    std::size_t block = 0;
+};
 
-std::vector<std::pair<std::size_t, double>> staircaseSteps(const std::vector<const Level*>& cls)
+std::size_t staircaseBlock(const Level& level)
 {
-    constexpr std::size_t block = kStaircaseBlock;
-    std::vector<std::pair<std::size_t, double>> steps;
-    for (std::size_t i = block; i + block <= cls.size(); i += block / 4) {
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(level.index, 0)) / 8, 100, 300);
+}
+
+std::vector<StaircaseStep> staircaseSteps(const std::vector<const Level*>& cls)
+{
+    std::vector<StaircaseStep> steps;
+    for (std::size_t i = 100; i < cls.size();) {
+        const std::size_t block = std::min(staircaseBlock(*cls[i]), i);
+        if (i + block > cls.size())
+            break;
         double before = 0.0, after = 0.0;
         for (std::size_t j = i - block; j < i; ++j)
             before += cls[j]->residual;
@@ -159,9 +174,10 @@ std::vector<std::pair<std::size_t, double>> staircaseSteps(const std::vector<con
             after += cls[j]->residual;
         const double step = (after - before) / static_cast<double>(block);
         if (std::fabs(step) > 0.8) {
-            steps.push_back({i, step});
+            steps.push_back({i, step, block});
             i += block;
         }
+        i += block / 4;
     }
     return steps;
 }
@@ -179,7 +195,7 @@ void checkStaircase(const std::vector<Level>& levels, std::vector<std::string>& 
 {
     for (Parity parity : {Parity::Even, Parity::Odd}) {
         const std::vector<const Level*> cls = levelsOf(levels, parity);
-        for (const auto& [i, step] : staircaseSteps(cls))
+        for (const auto& [i, step, block] : staircaseSteps(cls))
             warnings.push_back(std::string(parityName(parity)) + " levels: the staircase steps by " +
                                plainGeneral(step, 3) + " near k = " + plainGeneral(cls[i]->k, 8) +
                                (step > 0 ? " (a level doubled?)" : " (a level missing?)") +
@@ -208,8 +224,8 @@ void mendSteps(const QuantumTable& table, Parity parity, std::vector<Level>& cls
     // The level that moved the mean lies within an eighth of a block of the
     // border; a quarter either side is searched.
     std::vector<std::pair<double, double>> ranges;
-    for (const auto& [i, step] : staircaseSteps(levelsOf(cls, parity)))
-        ranges.push_back({cls[i - kStaircaseBlock / 4].k, cls[std::min(i + kStaircaseBlock / 4, cls.size() - 1)].k});
+    for (const auto& [i, step, block] : staircaseSteps(levelsOf(cls, parity)))
+        ranges.push_back({cls[i - block / 4].k, cls[std::min(i + block / 4, cls.size() - 1)].k});
     changed = 0;
     for (const auto& [lo, hi] : ranges)
         changed += std::abs(searchAgain(table, parity, lo, hi, cls));
