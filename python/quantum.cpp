@@ -340,7 +340,10 @@ void bindQuantum(py::module_& m)
                 badArgument("classical_regular", *classicalRegular, "lie in [0, 1]");
             request.bootstrap = intCount("bootstrap", bootstrap, 1);
             request.jobs = a.request.jobs;
-            refusedAsValueError([&] { checkLevelStatisticsRequest(request); });
+            refusedAsValueError([&] {
+                checkStatisticsTable(a.table);
+                checkLevelStatisticsRequest(request);
+            });
             const Spectrum s = solveSpectrum(a);
             const LevelStatistics st = refusedAsValueError([&] {
                 return withoutGil([&](const StopCheck&) { return levelStatistics(a.table, s.levels, request); });

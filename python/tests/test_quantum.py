@@ -131,6 +131,12 @@ def test_level_statistics_refuses_what_it_cannot_hold(kwargs, words):
         vellacor.level_statistics(0.6, 1.8, **kwargs)
 
 
+def test_level_statistics_refuse_a_table_with_a_second_mirror():
+    # At b = 1 each mirror class holds two classes whose levels do not repel.
+    with pytest.raises(ValueError, match="y -> -y"):
+        vellacor.level_statistics(1.0, 1.5, levels=150)
+
+
 def test_level_statistics_match_the_command_line(cli):
     rows = list(csv.DictReader(io.StringIO(
         cli("level-statistics", "--b", "0.6", "--rr", "1.8", "--levels", "150", "--bootstrap", "10"))))

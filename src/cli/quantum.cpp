@@ -414,8 +414,8 @@ QList<QCommandLineOption> levelStatisticsOptions()
                valueOption("class", "even or odd (default even): the classes are never mixed", "CLASS"),
                valueOption("tolerance", "take a level when its error is below this share of the mean spacing "
                                         "(default 0.001); a level left out is refused as a gap", "T"),
-               valueOption("classical-regular", "the classical regular share: adds Berry-Robnik with rho1 held there",
-                           "R"),
+               valueOption("classical-regular", "the classical regular share, or phase-space to measure it: adds "
+                                                "Berry-Robnik with rho1 held there", "R"),
                valueOption("bootstrap", "resamples of the spacings for the fits' errors (default 100)", "N"),
                valueOption("csv", "write the fits into FILE (default: standard output)", "FILE"),
                valueOption("figure", "draw P(S) with the fitted models: .png, .svg or .pdf", "FILE"),
@@ -433,7 +433,9 @@ int runLevelStatistics(const Options& options)
     if (!options.isSet("class"))
         request.odd = false;
     LevelStatisticsRequest statistics;
-    if (options.isSet("classical-regular")) {
+    // "phase-space": the table's own regular share, as spectrum --classify measures it.
+    const bool measureClassical = options.isSet("classical-regular") && options.text("classical-regular") == "phase-space";
+    if (options.isSet("classical-regular") && !measureClassical) {
         statistics.classicalRegular = options.real("classical-regular");
         if (!(statistics.classicalRegular >= 0.0 && statistics.classicalRegular <= 1.0))
             throw UsageError("option --classical-regular: '" + options.text("classical-regular").toStdString()
@@ -443,6 +445,7 @@ int runLevelStatistics(const Options& options)
         statistics.bootstrap = wholeOption(options, "bootstrap", 10, 100000);
     statistics.jobs = request.jobs;
     try {
+        checkStatisticsTable(table);
         checkLevelStatisticsRequest(statistics);
     } catch (const std::invalid_argument& e) {
         throw UsageError(std::string("level-statistics: ") + e.what());
@@ -463,6 +466,17 @@ int runLevelStatistics(const Options& options)
     if (!s.complete) {
         std::fprintf(stderr, "vellacor-cli: stopped before the levels were all found; nothing is written\n");
         return kInterruptedExitCode;
+    }
+    if (measureClassical) {
+        ChaoticRegionSettings settings;
+        settings.jobs = request.jobs;
+        const ChaoticRegion region = chaoticRegion(table.geometry, settings, request.stop);
+        if (region.stopped)
+            return kInterruptedExitCode;
+        statistics.classicalRegular = region.regular;
+        std::fprintf(stderr, "vellacor-cli: classical regular share %s +- %s of the phase space, %d orbits\n",
+                     plainGeneral(region.regular, 4).c_str(), plainGeneral(region.regularStderr, 2).c_str(),
+                     region.orbits);
     }
     LevelStatistics st;
     try {

@@ -394,9 +394,18 @@ LevelStatistics unfoldedLevelStatistics(const std::vector<double>& x, const Leve
     return out;
 }
 
+void checkStatisticsTable(const QuantumTable& table)
+{
+    if (table.geometry.b == 1.0)
+        throw std::invalid_argument("b = 1 makes the table symmetric under y -> -y as well: each mirror class holds "
+                                    "two classes whose levels do not repel, so its spacings would look regular "
+                                    "whatever the dynamics; take b < 1");
+}
+
 LevelStatistics levelStatistics(const QuantumTable& table, const std::vector<Level>& levels,
                                 const LevelStatisticsRequest& r)
 {
+    checkStatisticsTable(table);
     checkLevelStatisticsRequest(r);
     std::vector<double> x;
     for (std::size_t i = 0; i < levels.size(); ++i) {

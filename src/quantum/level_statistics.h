@@ -70,6 +70,12 @@ inline constexpr std::size_t kMinStatisticsLevels = 100;
 // the statistics cannot hold.
 void checkLevelStatisticsRequest(const LevelStatisticsRequest& request);
 
+// Throws std::invalid_argument for a table whose mirror classes are not its
+// symmetry classes: at b = 1 (a square's arcs) the table is also symmetric
+// under y -> -y, so each class holds two whose levels do not repel, and its
+// spacings would look regular whatever the dynamics.
+void checkStatisticsTable(const QuantumTable& table);
+
 // Levels of one class, consecutive in their index (a gap would be read as a
 // large spacing and a missing level of the staircase), ascending in k:
 // unfolded as x_n = weylCount(k_n). Throws std::invalid_argument for mixed

@@ -189,6 +189,7 @@ TEST_F(Cli, LevelStatisticsFitsOneClassAndRefusesTheRest)
     expectUsageError("level-statistics --b 0.6 --rr 1.8 --levels 150 --classical-regular 1.5 --csv x.csv", "'1.5'");
     expectUsageError("level-statistics --b 0.6 --rr 1.8 --levels 150 --bootstrap 2 --csv x.csv", "bootstrap");
     expectUsageError("level-statistics --b 0.6 --rr 1.8 --levels 150 --figure p.txt --csv x.csv", "p.txt");
+    expectUsageError("level-statistics --b 1 --rr 1.5 --levels 150 --csv x.csv", "y -> -y");
     EXPECT_FALSE(fs::exists(dir_ / "x.csv"));
 }
 
