@@ -54,7 +54,7 @@ double wavenumberForCount(const QuantumTable& t, bool even, bool odd, double cou
 
 // The cells [from, to) of one part of [first, last): the parts cut where the
 // cumulative cost, which grows as about k^2.7 a cell, reaches i / count of the whole.
-std::pair<std::size_t, std::size_t> partCells(const QuantumTable&, std::size_t first, std::size_t last, Shard shard)
+std::pair<std::size_t, std::size_t> partCells(std::size_t first, std::size_t last, Shard shard)
 {
     std::vector<double> cumulative{0.0};
     for (std::size_t j = first; j < last; ++j)
@@ -272,58 +272,68 @@ void checkSpectrumRequest(const QuantumTable& table, const SpectrumRequest& r)
                                     plainGeneral(kMaxWavenumber, 6) + ")");
 }
 
-Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
+namespace {
+
+// The grid's cells a run solves, [first, last), and the range of k whose
+// levels it keeps.
+struct CellRange {
+    std::size_t first = 0, last = 0;
+    double kLow = 0.0, kHigh = 0.0;
+    bool fromZero = false; // counts its levels from k = 0
+    bool partAbove = false; // a part of a run with another above it
+};
+
+CellRange cellRange(const QuantumTable& table, const SpectrumRequest& r)
 {
-    checkSpectrumRequest(table, r);
+    CellRange c;
     // Enough windows for N levels with room for Weyl's scatter; the first N
-    // are kept below.
-    // No level lies below Faber and Krahn's bound j_01 sqrt(pi / A) (the disc
-    // of the same area has the lowest first level); the scaling method's
-    // expansions in the shift fail near k = 0, so windows start below it.
+    // are kept later. No level lies below Faber and Krahn's bound
+    // j_01 sqrt(pi / A) (the disc of the same area has the lowest first
+    // level); the scaling method's expansions in the shift fail near k = 0,
+    // so windows start below it.
     const double faberKrahn = 2.404825557695773 * std::sqrt(kPi / table.area);
-    const double kHigh = r.levels != 0
-                             ? std::min(kMaxWavenumber, wavenumberForCount(table, r.even, r.odd, r.levels) * 1.02 + 1.0)
-                             : r.kMax;
+    c.kHigh = r.levels != 0 ? std::min(kMaxWavenumber, wavenumberForCount(table, r.even, r.odd, r.levels) * 1.02 + 1.0)
+                            : r.kMax;
     const double kStart = std::max(r.levels != 0 ? 0.0 : r.kMin, 0.9 * faberKrahn);
     // A resumed run solves again a few cells below the last rows, so that
     // the windows there meet the neighbours they met in the first run.
-    double kLow = kStart;
+    c.kLow = kStart;
     if (r.resume) {
-        double lowest = kHigh;
-        for (int c = 0; c < 2; ++c)
-            if ((c == 0 ? r.even : r.odd))
-                lowest = std::min(lowest, r.resume->lastIndex[c] > 0 ? r.resume->lastK[c] : kStart);
-        kLow = std::max(kStart, lowest - 3.0 * kWindowWidth);
+        double lowest = c.kHigh;
+        for (int k = 0; k < 2; ++k)
+            if ((k == 0 ? r.even : r.odd))
+                lowest = std::min(lowest, r.resume->lastIndex[k] > 0 ? r.resume->lastK[k] : kStart);
+        c.kLow = std::max(kStart, lowest - 3.0 * kWindowWidth);
     }
-    std::size_t first = static_cast<std::size_t>(std::floor(kLow / kWindowWidth));
-    bool fromZero = r.levels != 0 || r.kMin < faberKrahn;
-    std::size_t last = static_cast<std::size_t>(std::ceil(kHigh / kWindowWidth));
-    const bool partBelow = r.shard.count > 1 && r.shard.index > 0;
-    const bool partAbove = r.shard.count > 1 && r.shard.index + 1 < r.shard.count;
+    c.first = static_cast<std::size_t>(std::floor(c.kLow / kWindowWidth));
+    c.last = static_cast<std::size_t>(std::ceil(c.kHigh / kWindowWidth));
+    c.fromZero = r.levels != 0 || r.kMin < faberKrahn;
     if (r.shard.count > 1) {
-        const auto [from, to] = partCells(table, first, last, r.shard);
-        last = to;
-        if (partBelow) {
+        const auto [from, to] = partCells(c.first, c.last, r.shard);
+        c.last = to;
+        c.partAbove = r.shard.index + 1 < r.shard.count;
+        if (r.shard.index > 0) {
             // Enough cells below for the last levels of both classes of the
             // part before, whose rows this part must hold again.
             const double k = static_cast<double>(from) * kWindowWidth;
             const std::size_t overlap = static_cast<std::size_t>(
                 std::ceil(std::max(3.0 * kWindowWidth, 6.0 * meanSpacing(table, std::max(k, 1.0))) / kWindowWidth));
-            first = from > first + overlap ? from - overlap : first;
-            fromZero = false;
+            c.first = from > c.first + overlap ? from - overlap : c.first;
+            c.fromZero = false;
         }
     }
-    const std::size_t windows = last - first;
-    std::vector<Parity> parities;
-    if (r.even)
-        parities.push_back(Parity::Even);
-    if (r.odd)
-        parities.push_back(Parity::Odd);
-    const std::size_t items = windows * parities.size();
+    return c;
+}
 
-    // Item i: window first + i / classes, class i % classes, so that the low
-    // windows of both classes come first and a stop leaves a whole prefix.
-    std::vector<std::vector<Found>> found(items);
+// Every cell's window for every class asked for, spread over the threads.
+// Item i is window first + i / classes of class i % classes, so that the low
+// windows of both classes come first and a stop leaves a whole prefix;
+// returns how many items were done without a gap from the first.
+std::size_t solveCells(const QuantumTable& table, const SpectrumRequest& r, const CellRange& range,
+                       const std::vector<Parity>& parities, std::vector<std::vector<Found>>& found)
+{
+    const std::size_t items = (range.last - range.first) * parities.size();
+    found.assign(items, {});
     std::vector<char> done(items, 0);
     std::atomic<std::size_t> finished{0};
     ParallelOptions options;
@@ -331,14 +341,13 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
     parallelFor(items, options, [&](std::size_t i, int) {
         if (r.stop && r.stop())
             return false;
-        const std::size_t j = first + i / parities.size();
+        const std::size_t j = range.first + i / parities.size();
         const Parity parity = parities[i % parities.size()];
         const double lo = static_cast<double>(j) * kWindowWidth, hi = lo + kWindowWidth;
         const double centre = 0.5 * (lo + hi);
         const WindowResult result = solveWindow(table, parity, centre, 0.5 * kWindowWidth + 2.0 * kCellMargin);
         for (const WindowLevel& l : result.levels)
-            if (l.k >= lo - kCellMargin && l.k < hi + kCellMargin && l.k > 0.0)
-                {
+            if (l.k >= lo - kCellMargin && l.k < hi + kCellMargin && l.k > 0.0) {
                 WaveBasis anchored = result.basis;
                 if (anchored.anchor > 0.0)
                     anchored.anchor = l.k;
@@ -350,108 +359,146 @@ Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
             r.progress(count, items);
         return true;
     });
-
-    // The windows done without a gap from the first.
     std::size_t whole = 0;
     while (whole < items && done[whole])
         ++whole;
-    const std::size_t wholeWindows = whole / parities.size();
+    return whole;
+}
+
+// The index before the first of these levels of one class: 0 from k = 0;
+// on a resumed run, from the last row written, which must be found again to
+// the digits it was written with; else Weyl's count below them, rounded,
+// which the residual's running mean checks.
+int indexOffset(const QuantumTable& table, const SpectrumRequest& r, const CellRange& range, Parity parity,
+                const std::vector<Found>& merged)
+{
+    const int c = parity == Parity::Even ? 0 : 1;
+    if (r.resume && r.resume->lastIndex[c] > 0) {
+        const double lastK = r.resume->lastK[c];
+        std::size_t at = merged.size();
+        for (std::size_t i = 0; i < merged.size(); ++i)
+            if (std::fabs(merged[i].k - lastK) <= 1e-13 * lastK)
+                at = i;
+        if (at == merged.size())
+            throw std::invalid_argument("the last " + std::string(parityName(parity)) + " level written, k = " +
+                                        plainGeneral(lastK, 15) + ", is not a level of this table found again; "
+                                        "resume with the table and options the rows were made with");
+        return r.resume->lastIndex[c] - static_cast<int>(at) - 1;
+    }
+    if (range.fromZero || merged.empty())
+        return 0;
+    // From the first levels only, so that a stopped run counts as the whole run does.
+    const std::size_t head = std::min<std::size_t>(merged.size(), 30);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < head; ++i)
+        sum += weylCount(table, parity, merged[i].k) - (static_cast<double>(i) + 0.5);
+    return static_cast<int>(std::lround(sum / static_cast<double>(head)));
+}
+
+// One class's levels from its windows' states below `reached`: copies
+// dropped, failures searched again, counted, and mended where the staircase steps.
+std::vector<Level> classLevels(const QuantumTable& table, const SpectrumRequest& r, const CellRange& range,
+                               Parity parity, std::vector<std::vector<Found>> windows, double reached, int& offset)
+{
+    for (std::size_t j = 0; j + 1 < windows.size(); ++j)
+        dropCopies(table, static_cast<double>(range.first + j + 1) * kWindowWidth, windows[j], windows[j + 1]);
+    std::vector<Found> merged;
+    // Where a window's state stands for a tenth of a spacing or more, the
+    // basis failed, often for a level near the window's edge, which the
+    // window centred on the nearest cell border then finds whole.
+    std::vector<std::pair<double, double>> failed;
+    for (auto& w : windows)
+        for (auto& f : w) {
+            if (!(f.k >= range.kLow && f.k < std::min(range.kHigh, reached)))
+                continue;
+            if (f.tension < 0.1 * meanSpacing(table, f.k))
+                merged.push_back(std::move(f));
+            else
+                failed.push_back({f.k - 0.5 * kWindowWidth, f.k + 0.5 * kWindowWidth});
+        }
+    std::sort(merged.begin(), merged.end(), [](const Found& a, const Found& b) { return a.k < b.k; });
+    offset = indexOffset(table, r, range, parity, merged);
+    std::vector<Level> levels;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        Found& f = merged[i];
+        Level l;
+        l.k = f.k;
+        l.parity = parity;
+        l.error = f.error;
+        l.index = offset + static_cast<int>(i) + 1;
+        l.residual = (l.index - 0.5) - weylCount(table, parity, l.k);
+        l.windowCentre = f.centre;
+        l.coefficients = std::move(f.coefficients);
+        levels.push_back(std::move(l));
+    }
+    if (!levels.empty())
+        std::erase_if(failed, [&](const std::pair<double, double>& range) {
+            return range.second < levels.front().k || range.first > levels.back().k;
+        });
+    mendSteps(table, parity, levels, failed);
+    return levels;
+}
+
+// The first N levels of the classes together, `below` of them not solved
+// here (a resumed run's); each class still in order, and of two levels at one
+// k (the circle's pairs) the even one first. False when fewer were found.
+bool keepFirstLevels(std::vector<Level>& all, int count, int below)
+{
+    std::vector<std::pair<double, int>> ks;
+    for (const Level& l : all)
+        ks.push_back({l.k, l.parity == Parity::Even ? 0 : 1});
+    std::sort(ks.begin(), ks.end());
+    if (below >= count) {
+        all.clear();
+        return true;
+    }
+    if (below + ks.size() < static_cast<std::size_t>(count))
+        return false;
+    const std::pair<double, int> cut = ks[static_cast<std::size_t>(count - below) - 1];
+    std::erase_if(all, [cut](const Level& l) {
+        return std::pair<double, int>{l.k, l.parity == Parity::Even ? 0 : 1} > cut;
+    });
+    return true;
+}
+
+} // namespace
+
+Spectrum computeSpectrum(const QuantumTable& table, const SpectrumRequest& r)
+{
+    checkSpectrumRequest(table, r);
+    const CellRange range = cellRange(table, r);
+    std::vector<Parity> parities;
+    if (r.even)
+        parities.push_back(Parity::Even);
+    if (r.odd)
+        parities.push_back(Parity::Odd);
+    std::vector<std::vector<Found>> found;
+    const std::size_t wholeWindows = solveCells(table, r, range, parities, found) / parities.size();
+
     Spectrum s;
-    s.complete = wholeWindows == windows;
-    s.reached = static_cast<double>(first + wholeWindows) * kWindowWidth;
-    // A stopped run keeps the levels that no later window could replace by
-    // a better copy, so that they are the whole run's to the last digit.
-    if (!s.complete || partAbove)
+    s.complete = wholeWindows == range.last - range.first;
+    s.reached = static_cast<double>(range.first + wholeWindows) * kWindowWidth;
+    // A stopped run, or a part with another above it, keeps the levels that
+    // no later window could replace by a better copy, so that they are the
+    // whole run's to the last digit.
+    if (!s.complete || range.partAbove)
         s.reached -= 2.0 * kCellMargin;
 
     std::vector<Level> all;
     int below = 0; // levels of the classes asked for below those solved here (a resumed run's)
     for (std::size_t c = 0; c < parities.size(); ++c) {
-        const Parity parity = parities[c];
-        std::vector<std::vector<Found>> cls(wholeWindows);
+        std::vector<std::vector<Found>> windows(wholeWindows);
         for (std::size_t j = 0; j < wholeWindows; ++j)
-            cls[j] = std::move(found[j * parities.size() + c]);
-        for (std::size_t j = 0; j + 1 < wholeWindows; ++j)
-            dropCopies(table, static_cast<double>(first + j + 1) * kWindowWidth, cls[j], cls[j + 1]);
-        std::vector<Found> merged;
-        // Where a window's state stands for a tenth of a spacing or more, the
-        // basis failed, often for a level near the window's edge, which the
-        // window centred on the nearest cell border then finds whole.
-        std::vector<std::pair<double, double>> failed;
-        for (auto& w : cls)
-            for (auto& f : w) {
-                if (!(f.k >= kLow && f.k < std::min(kHigh, s.reached)))
-                    continue;
-                if (f.tension < 0.1 * meanSpacing(table, f.k))
-                    merged.push_back(std::move(f));
-                else
-                    failed.push_back({f.k - 0.5 * kWindowWidth, f.k + 0.5 * kWindowWidth});
-            }
-        std::sort(merged.begin(), merged.end(), [](const Found& a, const Found& b) { return a.k < b.k; });
-        // Counted from k = 0 when the run starts there; else the count below
-        // kmin is Weyl's, rounded, which the residual's running mean checks.
+            windows[j] = std::move(found[j * parities.size() + c]);
         int offset = 0;
-        const int c01 = parity == Parity::Even ? 0 : 1;
-        if (r.resume && r.resume->lastIndex[c01] > 0) {
-            // The last row written must be found again, to the digits it was written with.
-            const double lastK = r.resume->lastK[c01];
-            std::size_t at = merged.size();
-            for (std::size_t i = 0; i < merged.size(); ++i)
-                if (std::fabs(merged[i].k - lastK) <= 1e-13 * lastK)
-                    at = i;
-            if (at == merged.size())
-                throw std::invalid_argument("the last " + std::string(parityName(parity)) + " level written, k = " +
-                                            plainGeneral(lastK, 15) + ", is not a level of this table found again; "
-                                            "resume with the table and options the rows were made with");
-            offset = r.resume->lastIndex[c01] - static_cast<int>(at) - 1;
+        std::vector<Level> levels = classLevels(table, r, range, parities[c], std::move(windows), s.reached, offset);
+        if (r.resume)
             below += offset;
-        } else if (!fromZero && !merged.empty()) {
-            // From the first levels only, so that a stopped run counts as the whole run does.
-            const std::size_t head = std::min<std::size_t>(merged.size(), 30);
-            double sum = 0.0;
-            for (std::size_t i = 0; i < head; ++i)
-                sum += weylCount(table, parity, merged[i].k) - (static_cast<double>(i) + 0.5);
-            offset = static_cast<int>(std::lround(sum / static_cast<double>(head)));
-        }
-        std::vector<Level> classLevels;
-        for (std::size_t i = 0; i < merged.size(); ++i) {
-            Found& f = merged[i];
-            Level l;
-            l.k = f.k;
-            l.parity = parity;
-            l.error = f.error;
-            l.index = offset + static_cast<int>(i) + 1;
-            l.residual = (l.index - 0.5) - weylCount(table, parity, l.k);
-            l.windowCentre = f.centre;
-            l.coefficients = std::move(f.coefficients);
-            classLevels.push_back(std::move(l));
-        }
-        if (!classLevels.empty())
-            std::erase_if(failed, [&](const std::pair<double, double>& range) {
-                return range.second < classLevels.front().k || range.first > classLevels.back().k;
-            });
-        mendSteps(table, parity, classLevels, failed);
-        std::move(classLevels.begin(), classLevels.end(), std::back_inserter(all));
+        std::move(levels.begin(), levels.end(), std::back_inserter(all));
     }
-    if (r.levels != 0) {
-        // The first N of the classes together, each class still in order;
-        // of two levels at one k (the circle's pairs) the even one first.
-        std::vector<std::pair<double, int>> ks;
-        for (const Level& l : all)
-            ks.push_back({l.k, l.parity == Parity::Even ? 0 : 1});
-        std::sort(ks.begin(), ks.end());
-        if (below >= r.levels)
-            all.clear();
-        else if (below + ks.size() >= static_cast<std::size_t>(r.levels)) {
-            const std::pair<double, int> cut = ks[static_cast<std::size_t>(r.levels - below) - 1];
-            std::erase_if(all, [cut](const Level& l) {
-                return std::pair<double, int>{l.k, l.parity == Parity::Even ? 0 : 1} > cut;
-            });
-        } else if (s.complete) {
-            s.warnings.push_back("found " + std::to_string(ks.size()) + " levels below k = " +
-                                 plainGeneral(kHigh, 8) + ", fewer than the " + std::to_string(r.levels) + " asked for");
-        }
-    }
+    if (r.levels != 0 && !keepFirstLevels(all, r.levels, below) && s.complete)
+        s.warnings.push_back("found " + std::to_string(all.size()) + " levels below k = " + plainGeneral(range.kHigh, 8) +
+                             ", fewer than the " + std::to_string(r.levels) + " asked for");
     if (r.resume)
         std::erase_if(all, [&](const Level& l) { return l.index <= r.resume->lastIndex[l.parity == Parity::Even ? 0 : 1]; });
     checkStaircase(all, s.warnings);
