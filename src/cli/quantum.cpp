@@ -48,8 +48,6 @@ EigenstateRequest eigenstateRequest(const Options& options)
         throw UsageError("eigenstate: give --csv FILE, --figure FILE or --husimi FILE");
     if (options.isSet("classical") && !options.isSet("husimi"))
         throw UsageError("option --classical: draws over the Husimi function; give --husimi FILE");
-    if (options.isSet("start-points") && !options.isSet("classical"))
-        throw UsageError("option --start-points: goes with --classical");
     return request;
 }
 
@@ -121,6 +119,30 @@ void writeHusimiFigure(const QuantumTable& table, const Eigenstate& state, const
 } // namespace
 
 namespace {
+
+// A file's whole text; a file that cannot be read is refused by name.
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in)
+        throw std::runtime_error(fileErrorText("read", path, errno));
+    return text.str();
+}
+
+// The chaotic region's settings of --start-points, which goes only with the
+// option that draws or classifies against the region.
+ChaoticRegionSettings regionSettings(const Options& options, const char* user, int jobs)
+{
+    if (options.isSet("start-points") && !options.isSet(user))
+        throw UsageError(std::string("option --start-points: goes with --") + user);
+    ChaoticRegionSettings settings;
+    if (options.isSet("start-points"))
+        settings.chaos.startPoints = wholeOption(options, "start-points", 2 * kFractionBatches, 10000000);
+    settings.jobs = jobs;
+    return settings;
+}
 
 // Which levels: the first N, or those in a range of k.
 QList<QCommandLineOption> levelChoiceOptions(const char* levelsHelp)
@@ -226,14 +248,10 @@ std::optional<SpectrumRows> keptRows(const std::string& path, const SpectrumRequ
         return std::nullopt;
     if (status.type() != std::filesystem::file_type::regular)
         throw std::runtime_error(fileErrorText("resume from", path, "It is not a regular file."));
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in)
-        throw std::runtime_error(fileErrorText("read", path, errno));
+    const std::string text = fileText(path);
     SpectrumRows rows;
     try {
-        rows = readSpectrumRows(text.str());
+        rows = readSpectrumRows(text);
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(fileErrorText("resume from", path, std::string("Its ") + e.what() + "."));
     }
@@ -261,14 +279,8 @@ int mergeSpectrum(const Options& options, const QuantumTable& table)
     if (inputs.empty())
         throw UsageError("option --merge: give the part files after the options");
     std::vector<std::string> parts;
-    for (const std::string& path : inputs) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in)
-            throw std::runtime_error(fileErrorText("read", path, errno));
-        parts.push_back(text.str());
-    }
+    for (const std::string& path : inputs)
+        parts.push_back(fileText(path));
     std::string merged;
     try {
         merged = mergeSpectrumParts(table, parts);
@@ -305,12 +317,7 @@ int runSpectrum(const Options& options)
         if (kept)
             request.resume = kept->resume;
     }
-    ChaoticRegionSettings classify;
-    if (options.isSet("start-points") && !options.isSet("classify"))
-        throw UsageError("option --start-points: goes with --classify");
-    if (options.isSet("start-points"))
-        classify.chaos.startPoints = wholeOption(options, "start-points", 2 * kFractionBatches, 10000000);
-    classify.jobs = request.jobs;
+    const ChaoticRegionSettings classify = regionSettings(options, "classify", request.jobs);
 
     const StopCheck stop = interruptCheck();
     request.stop = [&] { return stop && stop(); };
@@ -372,6 +379,9 @@ int runEigenstate(const Options& options)
     EigenstateRequest request = eigenstateRequest(options);
     const QuantumTable table = quantumTableOption(options, t);
     const EigenstateFiles files = eigenstateFiles(options);
+    ChaoticRegionSettings settings = regionSettings(options, "classical", request.jobs);
+    settings.columns = 400;
+    settings.rows = 200;
 
     const StopCheck stop = interruptCheck();
     request.stop = [&] { return stop && stop(); };
@@ -392,12 +402,6 @@ int runEigenstate(const Options& options)
     if (!files.husimi.empty()) {
         std::optional<ChaoticRegion> region;
         if (options.isSet("classical")) {
-            ChaoticRegionSettings settings;
-            if (options.isSet("start-points"))
-                settings.chaos.startPoints = wholeOption(options, "start-points", 2 * kFractionBatches, 10000000);
-            settings.columns = 400;
-            settings.rows = 200;
-            settings.jobs = request.jobs;
             region = chaoticRegion(table.geometry, settings, request.stop);
             if (region->stopped)
                 return kInterruptedExitCode;
